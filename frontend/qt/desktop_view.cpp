@@ -722,12 +722,9 @@ QWidget* DesktopView::layoutContainer(View& v, const std::vector<Control*>& item
       grid->addWidget(makeWidget(v, c), row++, 0, 1, 2);
     }
   }
-  // A frame with nothing in it shows only its caption, as a heading.
-  if (boxed && items.empty()) {
-    auto* g = static_cast<QGroupBox*>(box);
-    g->setFlat(true);
-    g->setStyleSheet("QGroupBox { border: none; }");
-  }
+  // A frame with nothing in it is still drawn as a frame, its border around a row's height of room, so it
+  // does not read as a label of the controls next to it.
+  if (boxed && items.empty()) box->setMinimumHeight(box->fontMetrics().height() * 3);
   return box;
 }
 

@@ -30,6 +30,9 @@ Cell when(bool defined, double v) { return defined ? Cell{v} : Cell{}; }
 
 void printDifferentiationDj(LineWriter& out, const AnalysisView& m) {
   printSectionFrame(out, "#####  GENETIC DIFFERENTIATION Dj (Gregorius & Roberts 1986) #####");
+  // The complement is not the one of the paper: a reader comparing values with it must know.
+  out.tab(4).text("Complement: unweighted mean of the other populations (Gregorius & Roberts weight them by size)")
+      .nl();
   out.nl();
   const PopulationRows rows{m, out.decimalSign()};
   const DifferentiationStats& d = m.diff;
