@@ -41,7 +41,7 @@ std::string sessionResultFileAt(const Model& m, const std::string& path) {
   }
   // The result files of data files opened before hold results of this session only while they are as it
   // left them: the same file under its own name, with the header block this session wrote. One the user
-  // has replaced, moved or edited since is his to save over.
+  // has replaced or moved since, or whose header block he changed, is his to save over.
   if (!exists) return {};
   for (const StartedResultFile& started : m.startedResultFiles) {
     if (!stillHeld(started.header)) continue;
