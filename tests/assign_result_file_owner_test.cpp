@@ -316,8 +316,9 @@ TEST(AssignResultFileOwner, AnInputFileIsNotSavedOverTheAssignmentsFile) {
   s.run(std::string("file ") + kResult + "\ncancel\nmenu Save_As_Kiwora");
   const std::vector<std::string> shown = s.shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "The file " + path + " is the result file " + path +
-                          " of this session: saving there would replace its results. Nothing was saved; choose another name.");
+  EXPECT_EQ(shown[0], "The file " + path +
+                          " is a result file of this session: saving there would replace its results. Nothing was saved; "
+                          "choose another name.");
   EXPECT_EQ(s.result(), written);
 }
 

@@ -203,9 +203,12 @@ TEST_F(SaveAsKiwora, TheSessionsResultFileIsNotSavedOver) {
     for (const char* name : {"demo-out.txt", "sub/../demo-out.txt", "./sub/../demo-out.txt", "hard.txt"}) {
       run(std::string("file ") + name + "\ncancel\nmenu " + item);
       ASSERT_EQ(services.pendingMessages(), 1u) << item << " " << name;
-      EXPECT_EQ(*services.takeMessage(), "The file " + dir.file(name) + " is the result file " + out +
-                                             " of this session: saving there would replace its results. Nothing was "
-                                             "saved; choose another name.")
+      // Named once where the name typed is the result file's own, with "." and ".." taken out.
+      const std::string named = std::string(name) == "hard.txt" ? " is the result file " + out + " of this session"
+                                                                 : std::string(" is a result file of this session");
+      EXPECT_EQ(*services.takeMessage(), "The file " + dir.file(name) + named +
+                                             ": saving there would replace its results. Nothing was saved; choose "
+                                             "another name.")
           << item;
       EXPECT_EQ(services.saveDialogsOpenedAt().back(), dir.file(name)) << item;
       EXPECT_EQ(readFile(out), analysed) << item << " " << name;
@@ -215,6 +218,70 @@ TEST_F(SaveAsKiwora, TheSessionsResultFileIsNotSavedOver) {
   run("menu Diploid\nclick Command1\nexpect-window frmStart");
   EXPECT_EQ(services.pendingMessages(), 0u);
   EXPECT_EQ(readFile(out).substr(0, analysed.size()), analysed);
+}
+
+// A data file opened before the one loaded now keeps its result file, with the results this session wrote
+// there: no writer saves over it, under its own name (named once in the message) or another that leads to
+// it, and the dialog opens again. Once the user has changed the file himself, it is his to save over.
+TEST(SessionResultFiles, NoWriterSavesOverTheResultFileOfAnEarlierDataFile) {
+  const struct {
+    const char* what;
+    const char* setup;    // brings the writer's window up
+    const char* trigger;  // opens its dialog
+    const char* refusal;  // what the message says after naming the file
+    bool written;         // the writer writes the file at once (the pairs file: only with the next run)
+  } writers[] = {
+      {"input file for Kiwora", "", "menu Save_As_Kiwora",
+       ": saving there would replace its results. Nothing was saved; choose another name.", true},
+      {"input file for Tarn", "", "menu Save_AS_Tarn",
+       ": saving there would replace its results. Nothing was saved; choose another name.", true},
+      {"frequencies for Tarn", "", "menu exTarn",
+       ": saving there would replace its results. Nothing was saved; choose another name.", true},
+      {"frequencies as csv", "", "menu OutPutPast",
+       ": saving there would replace its results. Nothing was saved; choose another name.", true},
+      {"import as populations", "menu importTable\ntype Text1 T\nfile table.csv\nclick Command2\nexpect-message The reading of the data was successful!",
+       "menu save_pops", ": saving there would replace its results. Nothing was saved; choose another name.", true},
+      {"import as groups", "menu importTable\ntype Text1 T\nfile table.csv\nclick Command2\nexpect-message The reading of the data was successful!",
+       "menu save_groups", ": saving there would replace its results. Nothing was saved; choose another name.", true},
+      {"pairs file", "menu Diploid\ntick Check27", "tick Check26",
+       ": the pairs file written there would replace its results. Choose another name.", false},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    testing::Program<ScriptedServices> s;
+    s.dir.write("oak.txt", kDemoFile);
+    s.dir.write("pine.txt", kDemoFile);
+    s.dir.write("table.csv", "Pop,Group,Ind,X,Y,L1,L1\r\nA,G1,a1,1,2,1,2\r\nB,G2,b1,3,4,2,2\r\n");
+    s.run("file oak.txt\nmenu OpenPopGen\nmenu Diploid\nclick Command1\nexpect-window frmStart");
+    const std::string oak = s.dir.file("oak-out.txt");
+    const std::string analysed = readFile(oak);
+    ASSERT_NE(analysed.find("Demo Populations"), std::string::npos);
+    ASSERT_EQ(::link(oak.c_str(), s.dir.file("oak-link.txt").c_str()), 0);
+    s.run("file pine.txt\nmenu OpenPopGen\nmenu Diploid\nclick Command1\nexpect-window frmStart");
+    if (*w.setup) s.run(w.setup);
+
+    for (const char* name : {"oak-out.txt", "oak-link.txt"}) {
+      const std::string typed = s.dir.file(name);
+      s.run("file " + typed + "\ncancel\n" + w.trigger);
+      ASSERT_EQ(s.services.pendingMessages(), 1u) << name;
+      const std::string named = typed == oak ? "The file " + oak + " is a result file of this session"
+                                             : "The file " + typed + " is the result file " + oak + " of this session";
+      EXPECT_EQ(*s.services.takeMessage(), named + w.refusal) << name;
+      EXPECT_EQ(s.services.saveDialogsOpenedAt().back(), typed) << name;
+      EXPECT_EQ(readFile(oak), analysed) << name;
+      if (!w.written) {
+        EXPECT_EQ(s.app.model.options.PairsFileName, "") << name;
+        s.run("untick Check26");
+      }
+    }
+
+    // The user's own file now: it may be saved over.
+    s.dir.write("oak-out.txt", "my notes\r\n");
+    s.run("file " + oak + "\n" + w.trigger);
+    EXPECT_EQ(s.services.pendingMessages(), 0u);
+    if (w.written) EXPECT_NE(readFile(oak), "my notes\r\n");
+    else EXPECT_EQ(s.app.model.options.PairsFileName, oak);
+  }
 }
 
 // At the terminal the dialog that opens again names the path that could not be written; an empty line

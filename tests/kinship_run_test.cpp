@@ -103,8 +103,8 @@ TEST_F(KinshipRun, APairsFileIsNotWrittenOverTheSessionsResultFile) {
   open();
   const std::string before = result();
   run("tick Check27\nfile ./sub/../data-out.txt\nfile pairs.csv\ntick Check26\ntype Text14 50");
-  run("expect-message The file " + dir.file("./sub/../data-out.txt") + " is the result file " + model().ds.OutFileName +
-      " of this session: the pairs file written there would replace its results. Choose another name.");
+  run("expect-message The file " + dir.file("./sub/../data-out.txt") +
+      " is a result file of this session: the pairs file written there would replace its results. Choose another name.");
   EXPECT_EQ(model().options.PairsFileName, dir.file("pairs.csv"));
   EXPECT_EQ(result(), before);
 
@@ -118,8 +118,9 @@ TEST_F(KinshipRun, APairsFileIsNotWrittenOverTheSessionsResultFile) {
   run("file other.txt\nmenu OpenPopGen\nmenu Diploid\nexpect-window frmDiplo");
   const std::string started = readFile(dir.file("other-out.txt"));
   run("click Command1");
-  run("expect-message The file " + dir.file("other-out.txt") + " is the result file " + model().ds.OutFileName +
-      " of this session: the pairs file written there would replace its results. Nothing was calculated. Tick "
+  ASSERT_EQ(model().ds.OutFileName, dir.file("other-out.txt"));
+  run("expect-message The file " + dir.file("other-out.txt") +
+      " is a result file of this session: the pairs file written there would replace its results. Nothing was calculated. Tick "
       "\"Save values for all pairs\" again to choose another name.\nexpect-window frmDiplo\nexpect-checked Check26 0");
   EXPECT_EQ(readFile(dir.file("other-out.txt")), started);
   EXPECT_EQ(model().flags.AnalysisDone, 0);

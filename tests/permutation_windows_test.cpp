@@ -69,16 +69,20 @@ TEST(PermutationWindows, OptionsOutliveLoadsAndAnalysisRuns) {
   o.PermUnit = 3;  // as the window of the test between two populations leaves them
   o.SampleSizeMode = 2;
   o.TestPop2 = 4;
+  // The populations chosen are numbers of the data loaded: a load clears them, and only them.
+  int pop1 = 3, pop2 = 4;
   const auto same = [&](const char* after) {
     SCOPED_TRACE(after);
     EXPECT_EQ(o.NPerm, 10000);
     EXPECT_EQ(o.TestAllPops, 0);
-    EXPECT_EQ(o.TestPop1, 3);
-    EXPECT_EQ(o.TestPop2, 4);
+    EXPECT_EQ(o.TestPop1, pop1);
+    EXPECT_EQ(o.TestPop2, pop2);
     EXPECT_EQ(o.PermUnit, 3);
     EXPECT_EQ(o.SampleSizeMode, 2);
   };
+  same("the window's run");
   s.run("file stands.txt\nmenu OpenPopGen");
+  pop1 = pop2 = 0;
   same("an input load");
   s.analyse(kWithinTicks);
   same("a load and an analysis run");

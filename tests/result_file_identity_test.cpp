@@ -58,7 +58,7 @@ TEST_F(ResultFileRace, ALoadNotesTheFileItWroteNotTheOneAnotherCopyPutInItsPlace
   ASSERT_NE(theirs.find("Titel: EDITED"), std::string::npos);
   ASSERT_TRUE(model().resultFileHeader.held);
   EXPECT_FALSE(notes(model().resultFileHeader, out));
-  for (const ResultFileMark& started : model().startedResultFiles) EXPECT_FALSE(notes(started, out));
+  for (const StartedResultFile& started : model().startedResultFiles) EXPECT_FALSE(notes(started.header, out));
 
   run("menu Diploid\nclick Command1");
   run("expect-message " + resultFileChangedSinceMessage(out));
@@ -148,7 +148,7 @@ TEST_F(ResultFileRace, TheSessionHoldsOneFilePerLiveResultFile) {
   for (int i = 0; i < 5; ++i) run("file demo.txt\nmenu OpenPopGen\nmenu Diploid\nclick Command1\nexpect-window frmStart");
   run("file other.txt\nmenu OpenPopGen");
   EXPECT_EQ(model().startedResultFiles.size(), 2u);
-  for (const ResultFileMark& started : model().startedResultFiles) EXPECT_TRUE(stillHeld(started));
+  for (const StartedResultFile& started : model().startedResultFiles) EXPECT_TRUE(stillHeld(started.header));
 }
 
 }  // namespace

@@ -218,6 +218,29 @@ TEST_F(TwoPopWindow, AllPairsOfTheSelectedPopulationsInOrder) {
   EXPECT_EQ(text.find("Diversity V"), std::string::npos) << "v has no part in the summary";
 }
 
+// After all pairs the window keeps the last pair tested, so Start with "Test all Combinations" unticked
+// tests that pair again; a data file opened anew has no pair chosen, its populations being others under the
+// same numbers, and Start asks for one.
+TEST_F(TwoPopWindow, ANewDataFileHasNoPairChosen) {
+  open();
+  run("type Text1 20\nclick Command2\nexpect-window frmStart");
+  open();
+  std::size_t before = out().size();
+  run("untick Check5\nclick Command2\nexpect-window frmStart");
+  EXPECT_NE(appended(before).find("  1. Tested Population  = Pop_3\r\n  2. Tested Population  = Pop_4\r\n"),
+            std::string::npos);
+
+  dir.write("other.txt", readFile(dir.file("data.txt")));
+  run("file other.txt\nmenu OpenPopGen\nmenu Diploid\nclick Command1\nexpect-window frmStart");
+  const std::string other = readFile(dir.file("other-out.txt"));
+  open();
+  run("untick Check5\nclick Command2\nexpect-message Please, select population!\nexpect-window frmTest");
+  // One list alone chooses no pair either.
+  run("pick List1 1 Pop_1\nclick Command2\nexpect-message Please, select population!\nexpect-window frmTest");
+  EXPECT_EQ(readFile(dir.file("other-out.txt")), other);
+  EXPECT_EQ(services.pendingMessages(), 0u);
+}
+
 // One pair (single-locus genotypes, original sizes) and then all pairs (multilocus genotypes, smallest
 // size), seeded; the same with one and with eight threads.
 TEST_F(TwoPopWindow, GoldenReports) {

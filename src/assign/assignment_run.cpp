@@ -104,9 +104,9 @@ Refusal AssignmentRunBase::begin() {
 bool AssignmentRunBase::inDataResultFile() {
   struct stat st {};
   if (::lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  for (const ResultFileMark& started : in.dataResultFiles) {
+  for (const StartedResultFile& started : in.dataResultFiles) {
     bool under = false;
-    if (markResultFile(path_, began_, &started, &under)) return false;
+    if (markResultFile(path_, began_, &started.header, &under)) return false;
     if (under) return true;
   }
   return false;

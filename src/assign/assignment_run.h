@@ -28,7 +28,7 @@ struct AssignmentInput {
   bool lociChanged = false;   // LociChanged: the selected loci are listed again
   bool afterSelfAssignment = false;  // AssignReRead: the header block is written again
   // The result files this program started for the data files it loaded, as their header blocks left them.
-  std::vector<ResultFileMark> dataResultFiles;
+  std::vector<StartedResultFile> dataResultFiles;
 };
 // The model's, with `sel` as the selection the run works under (one its starter keeps unchanged).
 AssignmentInput assignmentInput(const Model& m, const Selection& sel);

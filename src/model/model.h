@@ -1,6 +1,7 @@
 #pragma once
 // The one data model of a running program: the data set, the selection, the workflow flags and the
 // options every window keeps. Results are not kept here: each run returns its own.
+#include <string>
 #include <vector>
 
 #include "base/file_mark.h"
@@ -13,6 +14,13 @@
 #include "model/test_groups.h"
 
 namespace kiwora {
+
+// A data file's result file this program started: the name it was started under and the mark taken just
+// after its header block was written.
+struct StartedResultFile {
+  std::string path;
+  ResultFileMark header;
+};
 
 struct Model {
   DataSet ds;
@@ -31,8 +39,8 @@ struct Model {
   // under that header block, not under the one another copy wrote when it opened the data file afresh.
   ResultFileMark resultFileHeader;
   // Every result file this program started for a data file it loaded, as its header block left it: an
-  // assignment's first run adds to such a file instead of starting it afresh.
-  std::vector<ResultFileMark> startedResultFiles;
+  // assignment's first run adds to such a file instead of starting it afresh, and no file is saved over it.
+  std::vector<StartedResultFile> startedResultFiles;
 };
 
 }  // namespace kiwora

@@ -7,6 +7,7 @@
 
 #include "files/frequency_export.h"
 #include "files/input_writer.h"
+#include "files/result_lock.h"
 #include "files/tarn_export.h"
 
 namespace kiwora {
@@ -17,22 +18,44 @@ namespace fs = std::filesystem;
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The path made absolute and free of "." and "..", to compare names; empty when it cannot be made so.
+fs::path normalName(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec);
+  return ec ? fs::path() : p.lexically_normal();
+}
+
 }  // namespace
 
 std::string sessionResultFileAt(const Model& m, const std::string& path) {
   // The name itself, not what a link there leads to: a file saved there replaces the link.
   struct stat named {};
   const bool exists = ::lstat(path.c_str(), &named) == 0;
-  std::error_code ec;
-  const fs::path chosen = fs::absolute(path, ec).lexically_normal();
+  const fs::path chosen = normalName(path);
+  // The files the next runs write to are kept by their names, whatever stands there now.
   for (const std::string* result : {&m.ds.OutFileName, &m.assignFile.AssignOutFile}) {
     if (result->empty()) continue;
     struct stat st {};
     if (exists && ::stat(result->c_str(), &st) == 0 && sameFile(named, st)) return *result;
-    std::error_code ec2;
-    if (!ec && fs::absolute(*result, ec2).lexically_normal() == chosen && !ec2) return *result;
+    if (!chosen.empty() && normalName(*result) == chosen) return *result;
+  }
+  // The result files of data files opened before hold results of this session only while they are as it
+  // left them: the same file under its own name, with the header block this session wrote. One the user
+  // has replaced or moved since, or whose header block he changed, is his to save over.
+  if (!exists) return {};
+  for (const StartedResultFile& started : m.startedResultFiles) {
+    if (!stillHeld(started.header)) continue;
+    ResultFileMark now;
+    bool under = false;
+    if (markResultFile(started.path, now, &started.header, &under) || !under) continue;
+    if (named.st_dev == now.dev && named.st_ino == now.ino) return started.path;
   }
   return {};
+}
+
+std::string sessionResultFileText(const std::string& path, const std::string& result) {
+  if (normalName(path) == normalName(result)) return "The file " + path + " is a result file of this session";
+  return "The file " + path + " is the result file " + result + " of this session";
 }
 
 void saveThroughDialog(App& app, const std::string& title,
@@ -45,8 +68,8 @@ void saveThroughDialog(App& app, const std::string& title,
     // The session's result files take the runs' results: a file saved over one would throw them away,
     // and every later run would be refused.
     if (const std::string result = sessionResultFileAt(app.model, path); !result.empty()) {
-      app.message("The file " + path + " is the result file " + result +
-                  " of this session: saving there would replace its results. Nothing was saved; choose another name.");
+      app.message(sessionResultFileText(path, result) +
+                  ": saving there would replace its results. Nothing was saved; choose another name.");
       proposed = path;
       continue;
     }

@@ -9,9 +9,15 @@
 
 namespace kiwora {
 
-// The result file of this session (the loaded data's or the assignment's) that `path` names, by its name
-// or as the same file under another name (`./x/../demo-out.txt`, a hard link); empty when none.
+// The result file of this session that `path` names, by its name or as the same file under another name
+// (`./x/../demo-out.txt`, a hard link); empty when none. The loaded data's and the assignment's count
+// whatever stands there; the result files of data files opened before only while they are still as this
+// session left them (the file it started under that name, with its header block).
 std::string sessionResultFileAt(const Model& m, const std::string& path);
+
+// "The file `path` is the result file `result` of this session", naming the file once where `path` is
+// `result`'s own name.
+std::string sessionResultFileText(const std::string& path, const std::string& result);
 
 // Asks for the path of a file to write, then writes it with `write`, which returns the refusal when the
 // file cannot be written (none when it was written, or when its failure was already reported). A refusal

@@ -290,8 +290,7 @@ void frmDiplo::twoLocusClicked() {
 namespace {
 
 std::string pairsFileIsResultFileMessage(const std::string& pairs, const std::string& result) {
-  return "The file " + pairs + " is the result file " + result +
-         " of this session: the pairs file written there would replace its results.";
+  return sessionResultFileText(pairs, result) + ": the pairs file written there would replace its results.";
 }
 
 }  // namespace

@@ -159,6 +159,9 @@ void frmStart::loadInputFile(const std::string& path) {
   cur = std::move(next);
   sel() = std::move(nextSel);
   app.analysis = AnalysisResults{};
+  // The populations chosen in the test windows are numbers of the old data: the new file has none chosen.
+  model().perm.TestPop1 = 0;
+  model().perm.TestPop2 = 0;
 
   WorkflowFlags& f = flags();
   f.DataLoaded = 1;
@@ -174,7 +177,7 @@ void frmStart::loadInputFile(const std::string& path) {
   ResultFileMark started;
   const Refusal refusal = createResultFile(header.path, header.date, header.inFileName, header.title, &started);
   if (!refusal) {
-    noteResultFileHeader(model(), std::move(started));
+    noteResultFileHeader(model(), header.path, std::move(started));
   } else {
     // The file keeps whatever it held (another load's results, or nothing): runs must not append to it
     // until this load's header block stands at its head.

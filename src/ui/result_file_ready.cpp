@@ -14,14 +14,14 @@ Refusal appendRefusal(const std::string& path) {
   return {};
 }
 
-void noteResultFileHeader(Model& m, ResultFileMark started) {
+void noteResultFileHeader(Model& m, const std::string& path, ResultFileMark started) {
   m.resultFileHeader = std::move(started);
-  std::vector<ResultFileMark>& kept = m.startedResultFiles;
+  std::vector<StartedResultFile>& kept = m.startedResultFiles;
   // One note per file that still has a name: a file replaced or removed since can never stand there again.
-  std::erase_if(kept, [&](const ResultFileMark& f) {
-    return !stillHeld(f) || (f.dev == m.resultFileHeader.dev && f.ino == m.resultFileHeader.ino);
+  std::erase_if(kept, [&](const StartedResultFile& f) {
+    return !stillHeld(f.header) || (f.header.dev == m.resultFileHeader.dev && f.header.ino == m.resultFileHeader.ino);
   });
-  if (m.resultFileHeader.exists) kept.push_back(m.resultFileHeader);
+  if (m.resultFileHeader.exists) kept.push_back({path, m.resultFileHeader});
 }
 
 Refusal resultFileReady(Model& m, ResultFileMark& began) {
@@ -45,7 +45,7 @@ Refusal resultFileReady(Model& m, ResultFileMark& began) {
     ResultFileMark started;
     if (Refusal failed = createResultFile(h.path, h.date, h.inFileName, h.title, &started)) return unwritable(failed);
     m.resultHeader = {};
-    noteResultFileHeader(m, std::move(started));
+    noteResultFileHeader(m, path, std::move(started));
   }
   Refusal unread = markResultFile(path, began);
   return unread ? unwritable(unread) : Refusal();

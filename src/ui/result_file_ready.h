@@ -20,7 +20,8 @@ Refusal appendRefusal(const std::string& path);
 // holds the header block this program wrote there, and so takes nothing of this program's runs.
 Refusal resultFileReady(Model& m, ResultFileMark& began);
 
-// Notes the loaded data's result file as its header block left it (`started`, taken from the file written).
-void noteResultFileHeader(Model& m, ResultFileMark started);
+// Notes the loaded data's result file, `path`, as its header block left it (`started`, taken from the file
+// written).
+void noteResultFileHeader(Model& m, const std::string& path, ResultFileMark started);
 
 }  // namespace kiwora

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +303,47 @@ class DesktopTest : public QObject {
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_[0].startsWith("The file " + bad + " cannot be written"), qPrintable(messages_[0]));
     QVERIFY(!app_->forms.busy() && view_->window("frmStart"));
+  }
+
+  // The save dialog itself asks before it replaces a file; the result file of a data file opened earlier
+  // in the session is refused after that yes, nothing is written, and the dialog opens again.
+  void aResultFileOfTheSessionIsRefusedAfterTheReplaceQuestion() {
+    openExample();
+    analyse({"Check9"});
+    const QByteArray analysed = resultFile();
+    QVERIFY(QFile::copy(path("demo.txt"), path("pine.txt")));
+    nextFile_ = path("pine.txt").toStdString();
+    clickMenu("frmStart", "File", "OpenPopGen");
+    QCOMPARE(app_->model.ds.OutFileName, path("pine-out.txt").toStdString());
+
+    // From here on the real dialog: the first is given the earlier result file, the second is cancelled.
+    services_->answerFileDialog = nullptr;
+    int dialogs = 0;
+    QTimer dialogWatcher;
+    connect(&dialogWatcher, &QTimer::timeout, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || dialog->property("answered").toBool()) return;
+      dialog->setProperty("answered", true);
+      if (++dialogs == 1) {
+        // Typed into the name box and sent with Enter, as a user does.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(path("demo-out.txt"));
+        QTest::keyClick(name, Qt::Key_Return);
+      } else {
+        dialog->reject();
+      }
+    });
+    dialogWatcher.start(20);
+    clickMenu("frmStart", "File", "Save_AS_Tarn");
+    QTRY_COMPARE(dialogs, 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(questions_.size(), 1);
+    QVERIFY2(questions_[0].contains("demo-out.txt"), qPrintable(questions_[0]));
+    QCOMPARE(messages_, QStringList{"The file " + path("demo-out.txt") +
+                                    " is a result file of this session: saving there would replace its results. "
+                                    "Nothing was saved; choose another name."});
+    QCOMPARE(resultFile(), analysed);
   }
 
   // Open, select, tick, calculate and read the result file, with the mouse alone.
