@@ -189,15 +189,15 @@ TEST_F(UnopenableFile, EveryReaderNamesTooManyOpenFiles) {
   // until the script is the first thing it cannot open.
   const std::string script = dir.write("ok.kws", "expect-window frmStart\n");
   std::string out;
-  for (int free = 1; free <= 64 && out.find("cannot play the script") == std::string::npos; ++free) {
-    out = inChild([&](int pipe) {
+  for (int spare = 1; spare <= 64 && out.find("cannot play the script") == std::string::npos; ++spare) {
+    out = inChild([&](int outFd) {
             const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // closed again by exec
             rlimit r{};
             ::getrlimit(RLIMIT_NOFILE, &r);
-            r.rlim_cur = static_cast<rlim_t>(lowestFree + free);
+            r.rlim_cur = static_cast<rlim_t>(lowestFree + spare);
             ::setrlimit(RLIMIT_NOFILE, &r);
-            ::dup2(pipe, 1);
-            ::dup2(pipe, 2);
+            ::dup2(outFd, 1);
+            ::dup2(outFd, 2);
             ::execl(KIWORA_BINARY, KIWORA_BINARY, "--play", script.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
           }).out;
