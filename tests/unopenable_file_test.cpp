@@ -19,6 +19,7 @@
 #include "files/input_file.h"
 #include "files/loci_selection_file.h"
 #include "support/app_fixture.h"
+#include "support/played_process.h"
 
 namespace kiwora {
 namespace {
@@ -114,10 +115,18 @@ std::string readerMessage(const Reader& reader, const std::string& base, const s
   std::istringstream before(reader.before);
   for (std::string line; std::getline(before, line);)
     if (const auto o = player.execute(line); !o.ok) return "the step " + line + " failed: " + o.error;
+  // The command once with a file that does not exist, so that all it does before it opens the file has been
+  // done once: a sanitizer's checks need descriptors of their own the first time they meet a call.
+  player.execute("file " + base + "/missing.txt");
+  player.execute(reader.command);
   const std::size_t shown = services.messages().size();
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
   if (!restrict()) return "the case could not be set up";
   player.execute("file " + path);
-  if (const auto o = player.execute(reader.command); !o.ok) return "refused: " + o.error;
+  const auto o = player.execute(reader.command);
+  ::setrlimit(RLIMIT_NOFILE, &limit);  // for what the sanitizers do at the end
+  if (!o.ok) return "refused: " + o.error;
   if (services.messages().size() != shown + 1) return std::to_string(services.messages().size() - shown) + " messages";
   return services.messages().back();
 }
@@ -183,10 +192,17 @@ TEST_F(UnopenableFile, EveryReaderNamesTooManyOpenFiles) {
     const ChildOutcome child = inChild([&](int out) { writeAll(out, readerMessage(r, dir.path(), c.path, noFreeDescriptor)); });
     EXPECT_EQ(child.out, std::string(r.head) + "\n" + c.detail) << r.name;
   }
+}
+
 #ifdef KIWORA_BINARY
-  // The program needs descriptors of its own before it reads the script (to load, and a pipe for the stop
-  // signals, which it does without when it cannot have one): the limit is raised a descriptor at a time
-  // until the script is the first thing it cannot open.
+// The program needs descriptors of its own before it reads the script (to load, and a pipe for the stop
+// signals, which it does without when it cannot have one): the limit is raised a descriptor at a time until
+// the script is the first thing it cannot open.
+TEST_F(UnopenableFile, AScriptIsRefusedWithTooManyOpenFiles) {
+#ifdef KIWORA_PLAYED_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizers' checks open a pipe of their own at their first call, so the program cannot "
+                  "start with no descriptor left for the script";
+#endif
   const std::string script = dir.write("ok.kws", "expect-window frmStart\n");
   std::string out;
   for (int spare = 1; spare <= 64 && out.find("cannot play the script") == std::string::npos; ++spare) {
@@ -203,8 +219,8 @@ TEST_F(UnopenableFile, EveryReaderNamesTooManyOpenFiles) {
           }).out;
   }
   EXPECT_EQ(out, "kiwora: cannot play the script: " + notOpened(script, EMFILE) + "\n");
-#endif
 }
+#endif
 
 // A folder the user may not enter hides the file in it; a file the user may not read is there but closed.
 // Root passes over both, so the cases run as the user "nobody" when the tests run as root.
