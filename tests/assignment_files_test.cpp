@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "files/input_file.h"
 #include "support/app_fixture.h"
 
 namespace kiwora {
@@ -131,7 +132,7 @@ TEST_F(AssignmentFiles, RefusedOrUnreadableFilesLeaveEverythingAsItWas) {
        kFailure + "\nLine 8: \"3\""},
       {"ref: missing END", "OpenRefFile", header("R", "1,4,2", kLoci) + "Q,0,0\r\n1,1,1,1,1,1,1,1\r\n\r\n", kFailure},
       {"ref: empty file", "OpenRefFile", " ", kSizing},
-      {"ref: a folder", "OpenRefFile", "", kFailure},
+      {"ref: a folder", "OpenRefFile", "", std::string(kFileNotReadMessage) + "\n" + dir.file("folder") + " is a folder"},
       {"test: other locus name", "OpenTestFile", header("T", "1,4,2", "A\r\nB\r\nc\r\nD\r\n") + g1 + "1,1,1,1,1,1,1,1\r\nEND\r\n",
        kNotCompatible + "\nLine 5: locus 3"},
       {"test: other number of loci", "OpenTestFile", header("T", "1,3,2", "A\r\nB\r\nC\r\n") + g1 + "1,1,1,1,1,1\r\nEND\r\n",

@@ -86,6 +86,21 @@ TEST(ImportTable, AcceptedLayouts) {
   }
 }
 
+// The largest allele code an imported table may hold is the one an input file may declare; a code above
+// it is refused naming that bound, as the input reader names its own.
+TEST(ImportTable, AnAlleleCodeAboveTheLimitIsRefusedNamingTheLimit) {
+  const long long limit = InputLimits{}.maxCount;
+  const std::string head = "p,g,i,x,y,L,L\n";
+  const ImportResult atLimit = parseImportTable(head + "A,G,i,1,1,1," + std::to_string(limit) + "\n");
+  ASSERT_TRUE(atLimit.ok()) << atLimit.message();
+  EXPECT_EQ(atLimit.table.maxAllele, limit);
+  const ImportResult above = parseImportTable(head + "A,G,i,1,1,1," + std::to_string(limit + 1) + "\n");
+  ASSERT_FALSE(above.ok());
+  EXPECT_EQ(above.message(), std::string(kImportFailureMessage) + "\nRow 1 (line 2): the allele code \"" +
+                                 std::to_string(limit + 1) + "\" of locus L is neither -1 nor a whole number from 1 to " +
+                                 std::to_string(limit) + ".");
+}
+
 TEST_F(ImportWindow, EachBadTableIsRefusedWithItsMessage) {
   dir.write("demo.txt", kDemoFile);
   run("file demo.txt\nmenu OpenPopGen");

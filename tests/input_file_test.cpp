@@ -416,18 +416,20 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfUsableSize) {
   // Sparse, so the test writes nothing: only the size counts.
   dir.write("huge.txt", "");
   std::filesystem::resize_file(dir.file("huge.txt"), static_cast<std::uintmax_t>(kMaxInputFileBytes) + 1);
-  const struct { const char* what; std::string path; const char* reason; } cases[] = {
-      {"a pipe, which must not wait for a writer", dir.file("pipe"), "is not a regular file"},
-      {"a device that never ends", "/dev/zero", "is not a regular file"},
-      {"a folder", dir.file("folder"), "is a folder"},
-      {"a file above the limit", dir.file("huge.txt"), "MB, the largest file"},
-      {"a missing file", dir.file("missing.txt"), "does not exist"},
+  // Only a file that does not exist is refused under the reader's own failure text; nothing of the others
+  // was read, so their failure text says nothing of the format.
+  const struct { const char* what; std::string path; const char* reason; const char* head; } cases[] = {
+      {"a pipe, which must not wait for a writer", dir.file("pipe"), "is not a regular file", kFileNotReadMessage},
+      {"a device that never ends", "/dev/zero", "is not a regular file", kFileNotReadMessage},
+      {"a folder", dir.file("folder"), "is a folder", kFileNotReadMessage},
+      {"a file above the limit", dir.file("huge.txt"), "MB, the largest file", kFileNotReadMessage},
+      {"a missing file", dir.file("missing.txt"), "does not exist", kReadingFailureMessage},
   };
   for (const auto& c : cases) {
     std::string text = "kept";
     const Refusal whole = readWholeFile(c.path, text);
     EXPECT_TRUE(whole) << c.what;
-    EXPECT_EQ(whole.head(), kReadingFailureMessage) << c.what;
+    EXPECT_EQ(whole.head(), c.head) << c.what;
     EXPECT_NE(whole.detail().find(c.reason), std::string::npos) << c.what << ": " << whole.detail();
     // Reading piece by piece refuses the same files for the same reasons.
     DataSet ds;

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "files/input_file.h"
 #include "files/result_file.h"
 #include "support/app_fixture.h"
 
@@ -104,7 +105,7 @@ TEST_F(MainWindow, AFailedReadLeavesTheLoadedDataAsTheyWere) {
       {"short.txt", failure + "\nLine 5"},
       {"empty.txt", "The size of you data set is too large!\nThe file is empty."},
       {"missing.txt", failure + "\nThe file " + dir.file("missing.txt") + " does not exist."},
-      {"folder", failure + "\n" + dir.file("folder") + " is a folder"},
+      {"folder", std::string(kFileNotReadMessage) + "\n" + dir.file("folder") + " is a folder"},
   };
   for (const auto& c : cases) {
     run(std::string("file ") + c.file + "\nmenu OpenPopGen");

@@ -197,7 +197,7 @@ ImportResult parseImportTable(std::string_view text) {
         long long v;
         if (!parseWholeDecimal(field, v) || (v != -1 && v < 1) || v > limits.maxCount)
           return fail(at + "the allele code " + quotedField(field) + " of locus " + t.locName[static_cast<std::size_t>(l)] +
-                      " is neither -1 nor a whole number of at least 1.");
+                      " is neither -1 nor a whole number from 1 to " + std::to_string(limits.maxCount) + ".");
         const int code = static_cast<int>(v);
         (which == 0 ? t.impAllele1 : t.impAllele2)(i, l) = code;
         if (code != -1) t.impHasData[idx] = 1;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cerrno>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <fcntl.h>
@@ -565,14 +566,17 @@ std::string tooLargeReason(const std::string& path) {
          " MB, the largest file the program reads.";
 }
 
-// A regular file opened for reading, or refused, under the failure text `head`, with the reason why it
-// cannot be read as data.
+// A regular file opened for reading, or refused with the reason why it cannot be read as data: a file
+// that does not exist under the failure text of its reader (`head`), any other under `fileHead`, which
+// gives no advice on the format, as nothing of the file was read; a cause the system gives is named as
+// the writers name theirs.
 class InputFd {
  public:
-  InputFd(const std::string& path, std::string head) : path_(path), head_(std::move(head)) {
+  InputFd(const std::string& path, std::string head, std::string fileHead)
+      : path_(path), head_(std::move(head)), fileHead_(std::move(fileHead)) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-      refuse("The file " + path + " does not exist.");
+      notOpened(errno);
       return;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -583,10 +587,15 @@ class InputFd {
     // made on what was opened, not on the name.
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-      refuse("The file " + path + " cannot be opened.");
+      notOpened(errno);
       return;
     }
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0) {
+      const int err = errno;
+      refuse("The file " + path + " cannot be read (" + std::strerror(err) + ").");
+      return;
+    }
+    if (!S_ISREG(st.st_mode)) {
       refuse(path + " is not a regular file (a device, a pipe or a socket cannot be read as data).");
       return;
     }
@@ -613,8 +622,9 @@ class InputFd {
       const ssize_t k = ::read(fd_, buf, std::min(sizeof buf, n - got));
       if (k == 0) return got > 0;
       if (k < 0) {
-        if (errno == EINTR) continue;
-        refuse("The file " + path_ + " cannot be read.");
+        const int err = errno;
+        if (err == EINTR) continue;
+        refuse("The file " + path_ + " cannot be read (" + std::strerror(err) + ").");
         return false;
       }
       // A file that grows while it is read is held to the same limit.
@@ -631,15 +641,25 @@ class InputFd {
 
  private:
   void refuse(std::string reason) {
-    refusal_ = Refusal(head_, std::move(reason));
+    refusal_ = Refusal(fileHead_, std::move(reason));
     close();
+  }
+  // A name that leads to no file at all (ENOENT) is the only case of a file that does not exist; a
+  // folder that may not be entered or a loop of links hides a file that may well be there.
+  void notOpened(int err) {
+    if (err == ENOENT) {
+      refusal_ = Refusal(head_, "The file " + path_ + " does not exist.");
+      close();
+      return;
+    }
+    refuse("The file " + path_ + " cannot be opened (" + std::strerror(err) + ").");
   }
   void close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
   const std::string& path_;
-  const std::string head_;
+  const std::string head_, fileHead_;
   Refusal refusal_;
   int fd_ = -1;
   std::size_t size_ = 0;
@@ -693,8 +713,8 @@ class FileFeed final : public LineFeed {
 
 }  // namespace
 
-Refusal readWholeFile(const std::string& path, std::string& text, std::string head) {
-  InputFd file(path, std::move(head));
+Refusal readWholeFile(const std::string& path, std::string& text, std::string head, std::string fileHead) {
+  InputFd file(path, std::move(head), std::move(fileHead));
   if (file.open()) {
     text.clear();
     text.reserve(file.size());
@@ -707,7 +727,7 @@ Refusal readWholeFile(const std::string& path, std::string& text, std::string he
 ParseResult readInputFileInto(const std::string& path, DataSet& ds, Selection& sel, const InputLimits& limits,
                               std::size_t pieceBytes) {
   ParseResult result;
-  InputFd file(path, kReadingFailureMessage);
+  InputFd file(path, kReadingFailureMessage, kFileNotReadMessage);
   if (!file.open()) {
     result.refusal = file.refusal();
     return result;

@@ -91,10 +91,16 @@ ParseResult parseInputText(std::string_view text, InputLayout layout, const Inpu
 // tables): 256 MB.
 inline constexpr long long kMaxInputFileBytes = 256LL << 20;
 
-// Reads a whole file into `text`; refused, under the failure text `head`, for a missing file, a folder,
-// anything that is not a regular file (a device, a pipe), a file above kMaxInputFileBytes, or an
-// unreadable file.
-Refusal readWholeFile(const std::string& path, std::string& text, std::string head = kReadingFailureMessage);
+// The failure text of a file that cannot be opened or read as a file: nothing of it was read, so its
+// format is not in question.
+inline constexpr const char* kFileNotReadMessage = "The reading of input data was not successful!";
+
+// Reads a whole file into `text`. A file that does not exist is refused under the reader's failure text
+// `head`; a file that cannot be opened (with the system's cause: no permission, a loop of links, too many
+// open files), a folder, anything that is not a regular file (a device, a pipe), a file above
+// kMaxInputFileBytes, or a file that cannot be read to its end under `fileHead`.
+Refusal readWholeFile(const std::string& path, std::string& text, std::string head = kReadingFailureMessage,
+                      std::string fileHead = kFileNotReadMessage);
 
 // Reads an input file of populations straight into a data set and its selection, as parseInputText and
 // buildDataSet would leave them, holding each population once (the text, the data set and one population

@@ -5,7 +5,7 @@
 namespace kiwora {
 
 bool AppWindow::readTextFile(const std::string& path, std::string& text, const std::string& failure) {
-  const Refusal unreadable = readWholeFile(path, text, failure);
+  const Refusal unreadable = readWholeFile(path, text, failure, failure);
   if (unreadable) message(unreadable.message());
   return !unreadable;
 }
