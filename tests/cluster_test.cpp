@@ -11,7 +11,10 @@
 #include "base/random.h"
 #include "base/tolerance.h"
 #include "base/worker_pool.h"
+#include "stats/allele_stats.h"
 #include "stats/clustering.h"
+#include "stats/distances.h"
+#include "stats_fixture.h"
 
 namespace kiwora {
 namespace {
@@ -47,7 +50,7 @@ ClusterSteps plainChain(int nPop, const Vec1<int>& popSel, const Table2<double>&
   int a = 0, b = 0;
   for (std::size_t i = 0; i < pops.size() && a == 0; ++i)
     for (std::size_t j = i + 1; j < pops.size() && a == 0; ++j)
-      if (const double d = dist(pops[i], pops[j]); d < 100 && ties(d, m, Rounding{4096})) {
+      if (const double d = dist(pops[i], pops[j]); d < 100 && ties(d, m, kChainDistanceRounding)) {
         a = pops[i];
         b = pops[j];
         m = d;
@@ -74,7 +77,7 @@ ClusterSteps plainChain(int nPop, const Vec1<int>& popSel, const Table2<double>&
       if (mean < m) m = mean;
     a = 0;
     for (const auto& [p, mean] : means)
-      if (mean < 100 && ties(mean, m, Rounding{4096.0 + k})) {
+      if (mean < 100 && ties(mean, m, chainMeanRounding(k))) {
         a = p;
         m = mean;
         break;
@@ -215,6 +218,42 @@ TEST(ClusterChain, StepsLevelsAndTies) {
     ASSERT_EQ(out.NClusterSteps, static_cast<int>(c.levels.size())) << c.name;
     for (int p = 1; p <= c.n; ++p) EXPECT_EQ(out.Step[p], c.steps[p - 1]) << c.name << " pop " << p;
     for (int k = 1; k <= out.NClusterSteps; ++k) EXPECT_NEAR(out.Level[k], c.levels[k - 1], 1e-12) << c.name << " step " << k;
+  }
+}
+
+TEST(ClusterChain, GregoriusDistancesEqualInExactArithmeticAreATie) {
+  // One locus of two alleles; each population holds `copies` of allele 2 in `individuals` 1/2 carriers
+  // and 1/1 homozygotes. 55/216 - 56/220 = 15/88 - 46/270 = 1/11880: the pairs (1, 2) and (3, 4) are
+  // equally far apart in exact arithmetic, and far closer than any other pair, though their frequencies
+  // differ; the first pair joins first. With one copy more in population 2 the pair (3, 4) is closer by
+  // the least step these samples can make.
+  struct Sample {
+    int individuals, copies;
+  };
+  const struct {
+    const char* name;
+    std::vector<Sample> samples;
+    int first, second;  // the pair that joins first
+  } cases[] = {
+      {"equal", {{108, 55}, {110, 56}, {44, 15}, {135, 46}}, 1, 2},
+      {"one copy apart", {{108, 55}, {110, 57}, {44, 15}, {135, 46}}, 3, 4},
+  };
+  for (const auto& c : cases) {
+    std::vector<testing::Population> pops;
+    for (const Sample& s : c.samples) {
+      testing::Population p(static_cast<std::size_t>(s.individuals), testing::Individual{{1, 1}});
+      for (int i = 0; i < s.copies; ++i) p[static_cast<std::size_t>(i)] = {{1, 2}};
+      pops.push_back(p);
+    }
+    testing::Fixture f(2, pops);
+    AlleleStats a;
+    Calc_Allele_Freq(f.view(), false, a);
+    PairTable3<double> byLocus;
+    Table2<double> dg;
+    Calc_Dist_Gregorius(f.view(), a.AlleleFreq, byLocus, dg);
+    ClusterSteps out;
+    ASSERT_TRUE(Cluster_Average_Chain(4, f.popSel, dg, out)) << c.name;
+    for (int p = 1; p <= 4; ++p) EXPECT_EQ(out.Step[p] == 1, p == c.first || p == c.second) << c.name << " pop " << p;
   }
 }
 

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "spatial/geo_distance.h"
+#include "stats/allele_stats.h"
 #include "stats/correlations.h"
+#include "stats/distances.h"
 #include "frequency_fixture.h"
+#include "stats_fixture.h"
 #include "support/full_distance_tables.h"
 
 namespace kiwora {
@@ -125,6 +128,39 @@ TEST(LocusCorrelation, RoundingNoiseIsNeitherSpreadNorDifferentiation) {
   equal.geo(2, 3) = equal.geo(3, 2) = kOneAbove;
   equal.locus(1, [](double, int p, int q) { return .1 * (p + q); });
   EXPECT_FALSE(equal.run()[1].has_value());
+}
+
+TEST(LocusCorrelation, GregoriusDistancesEqualInExactArithmeticHaveNoSpread) {
+  // Three alleles at one locus; population i holds one copy more of allele i than of the others, so every
+  // two populations are 1/n apart in exact arithmetic (n copies each), though their frequencies are summed
+  // in other orders. With n large the distances are small beside the frequencies they are differences of.
+  // Populations at 0, 1 and 3: the places spread. The near control moves one copy in population 3, the
+  // least change these samples can make, and the distances then spread.
+  const auto correlation = [](int a, bool moved) {
+    std::vector<testing::Population> pops;
+    for (int i = 0; i < 3; ++i) {
+      std::vector<int> copies;
+      for (int allele = 1; allele <= 3; ++allele) copies.insert(copies.end(), static_cast<std::size_t>(a + (allele == i + 1)), allele);
+      if (moved && i == 2) copies.back() = 1;
+      testing::Population p;
+      for (std::size_t k = 0; k + 1 < copies.size(); k += 2) p.push_back({{copies[k], copies[k + 1]}});
+      pops.push_back(p);
+    }
+    testing::Fixture f(3, pops);
+    AlleleStats alleles;
+    Calc_Allele_Freq(f.view(), false, alleles);
+    PairTable3<double> dg;
+    Table2<double> dgMean, geo;
+    Calc_Dist_Gregorius(f.view(), alleles.AlleleFreq, dg, dgMean);
+    Calc_Geo_Distances(3, {0, 0, 1, 3}, makeVec1<double>(3), Coordinates::Plane, geo);
+    Vec1<Cell> r;
+    Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r);
+    return r[1];
+  };
+  for (int a : {1495, 2337, 2409}) {
+    EXPECT_FALSE(correlation(a, false).has_value()) << a;
+    EXPECT_TRUE(correlation(a, true).has_value()) << a;
+  }
 }
 
 }  // namespace

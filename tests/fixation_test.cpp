@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "stats/allele_stats.h"
 #include "stats/fixation.h"
+#include "stats/variation_stats.h"
 #include "frequency_fixture.h"
+#include "stats_fixture.h"
 
 namespace kiwora {
 namespace {
@@ -120,6 +124,36 @@ TEST(Fst, APopulationWithoutDataAtALocusStaysOutOfIt) {
   EXPECT_DOUBLE_EQ(*two.totalN, 1);
   EXPECT_FALSE(two.locN[2]);
   EXPECT_FALSE(two.loc[2]);
+}
+
+TEST(Fst, FstMaxIsWithinItsWidthOfExactArithmeticForAnyNumberOfPopulations) {
+  // k populations alike, each holding a alleles equally often: Hs = 1 - 1/a, so exactly
+  // Fst_max = (k - 1) (1/a) / (k - 1 + 1 - 1/a) = (k - 1) / (a k - 1). Adding k equal He values in turn
+  // rounds the same way at every step within a binary order of magnitude of the running sum, so the error
+  // grows with k; past a few thousand populations it outgrows any fixed width.
+  const std::vector<testing::Individual> five = {{{1, 2}}, {{3, 4}}, {{5, 1}}, {{2, 3}}, {{4, 5}}};
+  const std::vector<testing::Individual> seven = {{{1, 2}}, {{3, 4}}, {{5, 6}}, {{7, 1}}, {{2, 3}}, {{4, 5}}, {{6, 7}}};
+  const struct { int alleles, k; const std::vector<testing::Individual>& population; } cases[] = {
+      {5, 700, five}, {5, 10000, five}, {5, 30000, five}, {7, 30000, seven}};
+  double widest = 0;
+  for (const auto& c : cases) {
+    testing::Fixture f(c.alleles, std::vector<testing::Population>(static_cast<std::size_t>(c.k), c.population));
+    AlleleStats a;
+    VariationStats var;
+    Calc_Allele_Freq(f.view(), false, a);
+    Calc_Heterozygosity(f.view(), a, var);
+    std::vector<int> pops, codes;
+    for (int p = 1; p <= c.k; ++p) pops.push_back(p);
+    for (int code = 1; code <= c.alleles; ++code) codes.push_back(code);
+    const LocusFixation x = fixationAtLocus(
+        codes, pops, [&](int p, int code) { return a.AlleleFreq(p, 1, code); }, [&](int p) { return *var.He(p, 1); });
+    const long double exact = (c.k - 1.0L) / (static_cast<long double>(c.alleles) * c.k - 1);
+    const double error = static_cast<double>(std::fabs(x.fstMax - exact));
+    EXPECT_LE(error, fstMaxRounding(c.k).width(x.fstMax, 0)) << c.alleles << " alleles, " << c.k << " populations";
+    widest = std::max(widest, error);
+  }
+  // A width of 4 x 256 ulps of 1 did not cover it.
+  EXPECT_GT(widest, 4 * kFrequencyTermUlps * kUlp);
 }
 
 }  // namespace

@@ -99,6 +99,50 @@ TEST(AmongTest, SharesCountTiesOnBothSides) {
   }
 }
 
+TEST(AmongTest, FstEqualInExactArithmeticCountsOnBothSidesWhereHtIsSmall) {
+  // Four populations of equal size, all 1/1 but for three 1/2 carriers, two in population 1 and one in
+  // population 2: Ht is about 1/1300, so Fst = (Ht - Hs) / Ht carries its terms' rounding a thousand times
+  // over. Every deal keeps the pooled frequencies, and so Ht; Fst, and the standardised Fst with it, rises
+  // with Q, the sum over the populations of the squared counts of allele 2. Deals of the carriers two, one,
+  // none and none in any order have the observed Fst in exact arithmetic, summed in another order.
+  constexpr int n = 1000, nPerm = 200;
+  constexpr std::uint64_t seed = 5;
+  std::vector<Population> pops(4, repeated({{1, 1}}, n));
+  pops[0][0] = pops[0][1] = pops[1][0] = {{1, 2}};
+  Fixture f(2, pops);
+  const AmongTestResult r = Test_Among_Populations(f.data, 2, f.locSel, nPerm, false, seed);
+
+  const auto q = [](const GenotypeData& g) {
+    int sum = 0;
+    for (int p = 1; p <= g.nPop(); ++p) {
+      int copies = 0;
+      for (int i = 1; i <= g.nInd(p); ++i) copies += (g.a1(p, 1, i) == 2) + (g.a2(p, 1, i) == 2);
+      sum += copies * copies;
+    }
+    return sum;
+  };
+  const int observed = q(f.data);
+  const PooledSample pool = poolOfAllPopulations(f.data, f.locSel);
+  int atLeast = 0, atMost = 0, ties = 0;
+  for (int k = 1; k <= nPerm; ++k) {
+    Random rng = Random::stream(seed, 0, k);
+    GenotypeData shuffled;
+    DealScratch scratch;
+    Permute_Individuals_All_Pops(pool, populationSizes(f.data), rng, shuffled, scratch);
+    const int permuted = q(shuffled);
+    atLeast += permuted >= observed;
+    atMost += permuted <= observed;
+    ties += permuted == observed;
+  }
+  ASSERT_GT(ties, 0);
+  ASSERT_LT(ties, nPerm);  // the deals farther off, by the least step the data can make, decide as exact arithmetic does
+  // Columns: Dj(1) Dj_T Fst(1) Fst_G FstN(1) FstN_G.
+  for (std::size_t c : {2u, 3u, 4u, 5u}) {
+    EXPECT_EQ(r.shareAtLeast[c], static_cast<double>(atLeast) / nPerm) << c;
+    EXPECT_EQ(r.shareAtMost[c], static_cast<double>(atMost) / nPerm) << c;
+  }
+}
+
 TEST(AmongTest, UndefinedFstTakesNoPartAndPrintsADash) {
   // Locus 2 has data in population 1 only: no comparison, so its Fst and standardised Fst are undefined.
   Fixture f(3, {{{{1, 1}, {1, 2}}, {{1, 2}, {2, 2}}}, {{{2, 2}, {-1, -1}}, {{2, 3}, {-1, -1}}}});

@@ -224,13 +224,34 @@ TEST(PermutationKernels, AmongColumnsOfEveryPermutationAreTheAnalysisValues) {
       setWorkerThreads(threads);
       const AmongTestResult r = Test_Among_Populations(g, d.ds.MaxAllele, d.sel.LocSel, nPerm, false, seed);
       ASSERT_EQ(r.permuted.size(), static_cast<std::size_t>(nPerm) + 1);
+      // The shares recounted from the plain rows and the sizes of their rounding: the kernel's sizes are
+      // those too.
+      std::vector<double> observedSizes, sizes;
+      {
+        GenotypeData own = g;
+        amongColumns(own, d.ds.MaxAllele, d.sel.LocSel, false, &observedSizes);
+      }
+      const std::size_t columns = r.observed.size();
+      std::vector<int> defined(columns), below(columns), above(columns);
       for (int k = 1; k <= nPerm; ++k) {
         Random rng = Random::stream(seed, 0, k);
         GenotypeData shuffled;
         DealScratch scratch;
         Permute_Individuals_All_Pops(pool, populationSizes(g), rng, shuffled, scratch);
-        EXPECT_EQ(r.permuted[static_cast<std::size_t>(k)], amongColumns(shuffled, d.ds.MaxAllele, d.sel.LocSel, false))
-            << c.what << ", permutation " << k << ", " << threads << " threads";
+        const std::vector<Cell> plain = amongColumns(shuffled, d.ds.MaxAllele, d.sel.LocSel, false, &sizes);
+        EXPECT_EQ(r.permuted[static_cast<std::size_t>(k)], plain) << c.what << ", permutation " << k << ", " << threads << " threads";
+        for (std::size_t col = 0; col < columns && plain.size() == columns; ++col) {
+          if (!plain[col] || !r.observed[col]) continue;
+          const Rounding rc = amongRounding(col, r.loci.size(), g.nPop(), std::max(sizes[col], observedSizes[col]));
+          ++defined[col];
+          below[col] += atMost(*plain[col], *r.observed[col], rc);
+          above[col] += atLeast(*plain[col], *r.observed[col], rc);
+        }
+      }
+      for (std::size_t col = 0; col < columns; ++col) {
+        if (defined[col] == 0) continue;
+        EXPECT_EQ(r.shareAtMost[col], static_cast<double>(below[col]) / defined[col]) << c.what << ", column " << col;
+        EXPECT_EQ(r.shareAtLeast[col], static_cast<double>(above[col]) / defined[col]) << c.what << ", column " << col;
       }
     }
   }

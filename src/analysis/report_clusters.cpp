@@ -7,6 +7,7 @@
 #include "analysis/report_frame.h"
 #include "analysis/report_sections.h"
 #include "base/tolerance.h"
+#include "stats/clustering.h"
 
 namespace kiwora {
 namespace {
@@ -21,9 +22,11 @@ struct Units {
 
 // Position of a level on the drawing: the level in hundredths, halves away from zero, a level equal by the
 // tie rule to a half (an exact 1/8 computed a little below it) counting as one.
-// A level is a mean of chain distances (kDistanceRounding of clustering.cpp); times 100 adds half an ulp.
-int position(double level) {
-  return std::isfinite(level) ? static_cast<int>(roundedHalfAway(level * 100, Rounding{4096})) : 0;
+// The level of step s is a mean of s chain distances, off in ulps of 1 (chainMeanRounding), so in
+// hundredths off in ulps of 100; times 100 adds half an ulp.
+int position(double level, int step) {
+  const Rounding hundredths{chainMeanRounding(step).ulps + 1, 100};
+  return std::isfinite(level) ? static_cast<int>(roundedHalfAway(level * 100, hundredths)) : 0;
 }
 
 class Dendrogram {
@@ -75,7 +78,7 @@ class Dendrogram {
   }
 
  private:
-  int k(int s) const { return position(c_.Level[u(s)]); }
+  int k(int s) const { return position(c_.Level[u(s)], s); }
 
   // One drawing line: the population's name at column 2 (pop > 0), the units from column 20.
   template <class Build>
@@ -163,7 +166,7 @@ void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c,
   out.tab(5).text("-----------").nl();
   out.nl();
   // The scale follows the level of the last step; a level equal to 0.25 by the tie rule is on the fine one.
-  const bool fine = atMost(c.Level[u(c.NClusterSteps)], 0.25, Rounding{4096});
+  const bool fine = atMost(c.Level[u(c.NClusterSteps)], 0.25, chainMeanRounding(c.NClusterSteps + 1));
   Dendrogram(out, m, c, member, fine).draw();
   out.nl();
   out.tab(20).text(std::string(100, '_')).nl();

@@ -340,6 +340,7 @@ SimulationSource simulationSource(const ReferenceTables& ref, const GenotypeData
   s.alleleFreq = &ref.alleles.AlleleFreq;
   s.geneCount = &ref.alleles.GeneCount;
   s.fis = &ref.variation.Fis;
+  s.he = &ref.variation.He;
   return s;
 }
 

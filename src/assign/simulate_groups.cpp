@@ -8,6 +8,7 @@
 #endif
 
 #include "base/tolerance.h"
+#include "stats/variation_stats.h"
 
 namespace kiwora {
 namespace {
@@ -111,8 +112,11 @@ SimulationReference::SimulationReference(const SimulationSource& src, SimGenerat
     for (int p = 1; p <= nPop && p <= src.fis->n1(); ++p)
       for (int l = 1; l <= src.nLoci && l <= src.fis->n2(); ++l) {
         const Cell& fis = (*src.fis)(p, l);
-        // No inbreeding where Fis is not positive; a Fis that is 0 but for rounding is 0.
-        if (fis && clearlyAbove(*fis, 0, ofSums(1, kFrequencyTermUlps, 1))) fis_[cell(p, l)] = *fis;
+        // No inbreeding where Fis is not positive; a Fis that is 0 but for rounding is 0, its rounding that
+        // of He - Ho over He.
+        const Cell* he = src.he && p <= src.he->n1() && l <= src.he->n2() ? &(*src.he)(p, l) : nullptr;
+        const double smallestHe = he && *he ? **he : 1;
+        if (fis && clearlyAbove(*fis, 0, fisRounding(1, smallestHe))) fis_[cell(p, l)] = *fis;
       }
   }
   if (method == SimGenerator::Alleles || method == SimGenerator::AllelesHap) {

@@ -27,6 +27,7 @@ struct SimulationSource {
   const AlleleFreqTable* alleleFreq = nullptr;  // (population, locus, code)
   const Table2<int>* geneCount = nullptr;      // (population, locus): typed copies behind the frequencies
   const Table2<Cell>* fis = nullptr;           // (population, locus)
+  const Table2<Cell>* he = nullptr;            // (population, locus): what Fis was divided by
 };
 
 // A source prepared for one run: per population and locus the codes of positive frequency (generator 1)

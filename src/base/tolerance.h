@@ -39,12 +39,20 @@ constexpr Rounding absoluteRounding(double width) { return {1, width / kUlp}; }
 // addition is off by half an ulp of a partial sum at most, so each value by (termUlps + terms) / 2 ulps.
 constexpr Rounding ofSums(double terms, double termUlps, double size = 0) { return {terms + termUlps, size}; }
 
-// What a value formed at one locus from allele frequencies may be off by, in ulps of 1: a frequency is a
-// share of counts divided by the sum of the shares (two ulps of itself), or a mean of such over the
-// populations; the sums over the alleles of a locus of frequencies, their squares, products or differences
-// add an ulp of 1 per allele. 256 covers loci of up to about a hundred alleles in frequencies pooled over
-// up to fifty populations, and stays a ten-thousandth part of 1e-11 of 1 per locus.
+// What a value formed at one locus from the allele frequencies of one population may be off by, in ulps of
+// 1: a frequency is a share of counts divided by the sum of the shares (two ulps of itself); the sums over
+// the alleles of a locus of frequencies, their squares, products or differences add an ulp of 1 per
+// allele. 256 covers loci of up to about a hundred alleles, and stays a ten-thousandth part of 1e-11 of 1
+// per locus.
 inline constexpr double kFrequencyTermUlps = 256;
+
+// The same for a value formed from frequencies pooled over `populations` populations (a mean frequency of
+// the populations, the mean of a statistic over them, or both): a mean of k terms no larger than 1 is off
+// by (k - 1) / 2 ulps of 1 from its sum, its square twice that, and a statistic built from both a pooled
+// mean and a mean over the populations (Ht and Hs) carries both, on each of the two values compared: four
+// ulps per population cover it for any number of populations. A thousand populations stay below 1e-12
+// of 1.
+constexpr double pooledFrequencyTermUlps(double populations) { return kFrequencyTermUlps + 4 * populations; }
 
 // a and b equal within their rounding. Infinite values equal only themselves; NaN equals nothing.
 inline bool ties(double a, double b, Rounding r) {

@@ -15,7 +15,8 @@
 #include "stats/variation_stats.h"
 
 namespace kiwora {
-std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant) {
+std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant,
+                               std::vector<double>* sizes) {
   const Vec1<int> all = everySlot(g.nPop());
   const GenotypeView v = viewOfCopy(g, maxAllele, all, locSel);
 
@@ -25,7 +26,8 @@ std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& 
   Calc_Heterozygosity(v, a, var);
   DifferentiationStats d;
   Calc_Dj(v, a.AlleleFreq, d.DjLocPop, d.DjPop, d.DjLoc, d.DjTotal, &a.PresentCodes);
-  Calc_Fst(v, a.AlleleFreq, var.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, &a.PresentCodes);
+  FixationSizes fixation;
+  Calc_Fst(v, a.AlleleFreq, var.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, &a.PresentCodes, &fixation);
 
   std::vector<Cell> c;
   std::vector<int> loci;
@@ -38,7 +40,24 @@ std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& 
   c.push_back(d.FstTotal);
   for (int l : loci) c.push_back(d.FstNLoc[static_cast<std::size_t>(l)]);
   c.push_back(d.FstNTotal);
+  if (sizes) {
+    sizes->assign(c.size(), 1.0);
+    const std::size_t n = loci.size();
+    for (std::size_t x = 0; x < n; ++x) {
+      (*sizes)[n + 1 + x] = fixation.fstLoc[static_cast<std::size_t>(loci[x])];
+      (*sizes)[2 * n + 2 + x] = fixation.fstNLoc[static_cast<std::size_t>(loci[x])];
+    }
+    (*sizes)[2 * n + 1] = fixation.fstTotal;
+    (*sizes)[3 * n + 2] = fixation.fstNTotal;
+  }
   return c;
+}
+
+Rounding amongRounding(std::size_t column, std::size_t nLoci, int nPop, double size) {
+  // Each column from frequencies pooled over the populations, the means over the tested loci an ulp per
+  // locus more (taken for every column).
+  const double loci = static_cast<double>(nLoci), pops = static_cast<double>(nPop);
+  return column <= nLoci ? ofSums(loci, pooledFrequencyTermUlps(pops), 1) : fixationRounding(pops, loci, size);
 }
 
 TableNeed amongTestTableNeed(int nPerm, int nSelLoci) {
@@ -99,13 +118,15 @@ class AmongKernel {
     std::vector<double> f, he, total, complement, djLocPop;
   };
 
-  void columns(Random& rng, Work& w, std::vector<Cell>& out) const {
+  // `sizes`: what scales each column's rounding, as amongColumns gives it.
+  void columns(Random& rng, Work& w, std::vector<Cell>& out, std::vector<double>& sizes) const {
     const std::size_t nPop = start_.size() - 1, nLoci = codes_.size();
     pool_.shuffleRows(start_.back(), rng, w.order);
     w.popOf.resize(start_.back());
     for (std::size_t p = 0; p < nPop; ++p)
       for (std::size_t r = start_[p]; r < start_[p + 1]; ++r) w.popOf[w.order[r]] = static_cast<int>(p);
     out.assign(3 * (nLoci + 1), std::nullopt);
+    sizes.assign(out.size(), 1.0);
     const auto djLoc = [&](std::size_t x) -> Cell& { return out[x]; };
     Cell& djTotal = out[nLoci];
     const auto fstLoc = [&](std::size_t x) -> Cell& { return out[nLoci + 1 + x]; };
@@ -146,6 +167,8 @@ class AmongKernel {
           [&](int p, std::size_t c) { return w.f[static_cast<std::size_t>(p) * nCodes + c]; },
           [&](int p) { return w.he[static_cast<std::size_t>(p)]; });
       fst.add(locus, fstLoc(x), fstNLoc(x));
+      sizes[nLoci + 1 + x] = locus.fstSize;
+      sizes[2 * nLoci + 2 + x] = locus.fstNSize;
     }
 
     double djSum = 0;
@@ -161,6 +184,8 @@ class AmongKernel {
     }
     djTotal = djSum / k;
     fst.finish(fstTotal, fstNTotal);
+    sizes[2 * nLoci + 1] = fst.fstSize;
+    sizes[3 * nLoci + 2] = fst.fstNSize;
   }
 
  private:
@@ -218,11 +243,13 @@ class AmongKernel {
   std::vector<std::vector<int>> index_;        // per selected locus: code -> place in codes_, -1 untyped
 };
 
-// What one thread keeps for the permutations it runs.
+// What one thread keeps for the permutations it runs, and its counts of them per column.
 struct AmongWork {
   AmongKernel::Work kernel;
   DealScratch deal;
   GenotypeData shuffled;  // only with the dominant correction, which takes the analysis's own path
+  std::vector<double> sizes;
+  std::vector<int> defined, below, above;
 };
 
 }  // namespace
@@ -237,10 +264,12 @@ AmongTestResult Test_Among_Populations(const GenotypeData& given, int givenMaxAl
   r.nPerm = nPerm;
   for (int l = 1; l <= g.nLoci(); ++l)
     if (l < static_cast<int>(locSel.size()) && locSel[static_cast<std::size_t>(l)] == 1) r.loci.push_back(l);
+  std::vector<double> observedSizes;
   {
     GenotypeData own = g;
-    r.observed = amongColumns(own, maxAllele, locSel, dominant);
+    r.observed = amongColumns(own, maxAllele, locSel, dominant, &observedSizes);
   }
+  const std::size_t columns = r.observed.size(), nLoci = r.loci.size();
 
   r.permuted.assign(static_cast<std::size_t>(nPerm) + 1, {});
   const PooledSample pooled = poolOfAllPopulations(g, locSel);
@@ -248,35 +277,37 @@ AmongTestResult Test_Among_Populations(const GenotypeData& given, int givenMaxAl
   const AmongKernel kernel(pooled, sizes, maxAllele);
   // One set of buffers per thread taking part, kept from chunk to chunk.
   std::vector<AmongWork> work(static_cast<std::size_t>(loopThreads()));
+  for (AmongWork& w : work) w.defined = w.below = w.above = std::vector<int>(columns, 0);
   forEachPermutationChunk(nPerm, progress, [&](int first, int last, int slot) {
     AmongWork& w = work[static_cast<std::size_t>(slot)];
     for (int k = first; k <= last; ++k) {
       Random rng = Random::stream(runSeed, 0, k);
       std::vector<Cell>& row = r.permuted[static_cast<std::size_t>(k)];
       if (!dominant) {
-        kernel.columns(rng, w.kernel, row);
-        continue;
+        kernel.columns(rng, w.kernel, row, w.sizes);
+      } else {
+        Permute_Individuals_All_Pops(pooled, sizes, rng, w.shuffled, w.deal);
+        row = amongColumns(w.shuffled, maxAllele, locSel, dominant, &w.sizes);
       }
-      Permute_Individuals_All_Pops(pooled, sizes, rng, w.shuffled, w.deal);
-      row = amongColumns(w.shuffled, maxAllele, locSel, dominant);
+      for (std::size_t c = 0; c < columns; ++c) {
+        const Cell &o = r.observed[c], &s = row[c];
+        if (!o || !s) continue;
+        const Rounding rc = amongRounding(c, nLoci, g.nPop(), std::max(observedSizes[c], w.sizes[c]));
+        ++w.defined[c];
+        w.below[c] += atMost(*s, *o, rc);
+        w.above[c] += atLeast(*s, *o, rc);
+      }
     }
   });
 
-  const std::size_t columns = r.observed.size();
   r.shareAtMost.assign(columns, std::nullopt);
   r.shareAtLeast.assign(columns, std::nullopt);
   for (std::size_t c = 0; c < columns; ++c) {
-    const Cell& o = r.observed[c];
-    if (!o) continue;
     int defined = 0, below = 0, above = 0;
-    // Dj and Fst per locus, and their means over the tested loci.
-    const Rounding rounding = ofSums(static_cast<double>(r.loci.size()), kFrequencyTermUlps, 1);
-    for (int k = 1; k <= nPerm; ++k) {
-      const Cell& s = r.permuted[static_cast<std::size_t>(k)][c];
-      if (!s) continue;
-      ++defined;
-      below += atMost(*s, *o, rounding);
-      above += atLeast(*s, *o, rounding);
+    for (const AmongWork& w : work) {
+      defined += w.defined[c];
+      below += w.below[c];
+      above += w.above[c];
     }
     if (defined == 0) continue;
     r.shareAtMost[c] = static_cast<double>(below) / defined;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/cell.h"
+#include "base/tolerance.h"
 #include "model/genotypes.h"
 #include "model/run_memory.h"
 #include "base/table.h"
@@ -25,8 +26,14 @@ struct AmongTestResult {
 };
 
 // The columns of one data set: allele frequencies, He, Dj and Fst over every population of `g` and the
-// loci selected in locSel, with the functions of the analysis.
-std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant);
+// loci selected in locSel, with the functions of the analysis. `sizes`, if given, gets per column what
+// scales its rounding (the Rounding's size: FixationSizes for Fst and the standardised Fst, 1 for Dj).
+std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant,
+                               std::vector<double>* sizes = nullptr);
+
+// The rounding of a column's two values compared, of `nLoci` tested loci and `nPop` populations, `size`
+// the larger of the two values' sizes (amongColumns).
+Rounding amongRounding(std::size_t column, std::size_t nLoci, int nPop, double size);
 
 // The rows a run keeps until the shares are counted: Dj, Fst and standardised Fst of every selected locus
 // and in total, for the observed data and each permutation.

@@ -43,13 +43,6 @@ bool asFarFromZero(double s, double f, Rounding r) {
   return f > 0 ? atLeast(s, f, r) : atMost(s, f, r);
 }
 
-// Fis = (He - Ho) / He: the difference is off by the frequency terms of its locus in ulps of 1, and the
-// quotient by that over He. The mean sums such quotients over the loci; the smallest He of the loci
-// tested bounds them all.
-Rounding fisRounding(double loci, double smallestHe) {
-  return ofSums(loci, kFrequencyTermUlps, smallestHe > 0 ? 1 / smallestHe : 1);
-}
-
 }  // namespace
 
 TableNeed withinTestTableNeed(int nPerm, int nLoci, int nSelLoci, const WithinTestChoice& choice) {

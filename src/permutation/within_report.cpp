@@ -1,5 +1,6 @@
 #include "permutation/within_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -37,8 +38,12 @@ void fixationBlock(LineWriter& out, const WithinTestResult& r, const DataSet& ds
   out.nl();
   const Cell& mean = r.observed.FisMean[1];
   std::string fis = maskedOr(mean, "0.000", dec, "-");
-  // A mean 0 by the tie rule is printed as 0: a mean over the loci of differences of frequency terms.
-  if (mean && clearlyAbove(*mean, 0, ofSums(ds.NLoci, kFrequencyTermUlps, 1))) fis = " " + fis;
+  // A mean 0 by the tie rule is printed as 0: a mean over the loci of differences of frequency terms,
+  // each over its He.
+  double smallestHe = 1;
+  for (int l = 1; l <= ds.NLoci; ++l)
+    if (const Cell& he = r.observed.He(1, l); selected(locSel, l) && he && *he > 0) smallestHe = std::min(smallestHe, *he);
+  if (mean && clearlyAbove(*mean, 0, fisRounding(ds.NLoci, smallestHe))) fis = " " + fis;
   out.tab(5).text("Mean").tab(20).text(fis).tab(30).text(maskedOr(r.FisMeanProb, "0.000", dec, "-")).nl();
 }
 

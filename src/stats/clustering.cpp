@@ -24,12 +24,9 @@ int lowestBitExponent(double x) {
 
 constexpr int kNoBits = INT_MAX;  // only zeros added so far
 
-// The distances the chain is given are nonnegative means over the loci of frequency terms (Gregorius), or
-// sums over the multilocus types: off by at most this many ulps of themselves for up to 3840 loci (or
-// types), with every term off by kFrequencyTermUlps.
-constexpr Rounding kDistanceRounding = ofSums(3840, kFrequencyTermUlps);
-// A mean of `members` such distances.
-constexpr Rounding meanRounding(int members) { return ofSums(members, kDistanceRounding.ulps); }
+// The chain's rounding (clustering.h): of the distances, and of a mean of `members` of them.
+constexpr Rounding kDistanceRounding = kChainDistanceRounding;
+constexpr Rounding meanRounding(int members) { return chainMeanRounding(members); }
 
 // Members between two kept partial sums of a candidate's sum in population order.
 constexpr std::size_t kMarkStride = 32;
@@ -128,8 +125,11 @@ bool averageChain(int nPop, const Vec1<int>& popSel, Distance Dist, ClusterSteps
       double high = INFINITY;
       for (std::size_t c : candidates)
         if (!std::isnan(run[c].sum)) high = std::min(high, run[c].sum * (1 + slack));
-      // Widened by the tie rule's tolerance on the means, so that every candidate equal to the smallest is kept.
-      const double limit = high * (1 + 0x1p-46 + 2 * meanRounding(memberCount).ulps * kUlp) + 1e-290;
+      // Widened by the tie rule's tolerance on the means (in ulps of the larger of the mean and 1, so on
+      // the sums of the larger of the sum and the members), so that every candidate equal to the smallest
+      // is kept.
+      const double tolerance = 2 * meanRounding(memberCount).ulps * kUlp;
+      const double limit = high * (1 + 0x1p-46 + tolerance) + tolerance * memberCount + 1e-290;
       for (std::size_t c : candidates)
         if (run[c].sum * (1 - slack) <= limit) window.push_back(c);
     } else {

@@ -4,6 +4,7 @@
 // caller (a permutation test, say) may pass a record of its own.
 #include "base/cell.h"
 #include "base/table.h"
+#include "base/tolerance.h"
 #include "stats/allele_stats.h"
 #include "stats/genotype_view.h"
 
@@ -29,6 +30,13 @@ struct VariationStats {
   // Calc_Percent_Polymorphic
   Vec1<Cell> PercentPolymorphic;
 };
+
+// Fis = (He - Ho) / He: the difference is off by the frequency terms of its locus in ulps of 1, and the
+// quotient by that over He. A mean sums such quotients over `terms` loci (or populations); the smallest
+// He of those taken bounds them all.
+inline Rounding fisRounding(double terms, double smallestHe) {
+  return ofSums(terms, kFrequencyTermUlps, smallestHe > 0 ? 1 / smallestHe : 1);
+}
 
 void Count_Single_Locus_Genotypes(const GenotypeView& g, VariationStats& out);
 void Calc_Diversity_V(const GenotypeView& g, const AlleleStats& a, VariationStats& out);

@@ -231,8 +231,9 @@ TwoLocusRow Two_Locus_Analysis(const TwoLocusInputs& in, const LocusGenotypeInde
     }
   }
   if (!dist.empty()) row.DG_M = std::accumulate(dist.begin(), dist.end(), 0.0) / static_cast<double>(dist.size());
-  row.r_DGM_SD = pearson(dist, geo);
-  row.r_DG_GD = pearson(dgA, dgB);
+  // Distances formed from frequencies, in ulps of 1; the geographic ones in ulps of themselves.
+  row.r_DGM_SD = pearson(dist, geo, 1, 0);
+  row.r_DG_GD = pearson(dgA, dgB, 1, 1);
   return row;
 }
 
