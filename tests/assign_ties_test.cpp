@@ -334,5 +334,154 @@ TEST(AssignTies, SelfAssignmentOfAnIndividualAsNearToAnotherPopulation) {
   }
 }
 
+// Reference populations whose members are all 1/1 at every locus, some of them without data, and test
+// groups of 1/1 members: every probability is 1 and every distance 0 in exact arithmetic, so every score
+// is 0, formed (under the Bayesian method) as two logarithms of counts less a third. The populations'
+// sizes give those differences both signs in the last bit.
+struct ZeroCase {
+  std::vector<int> sizes;  // members per population
+  int missing;             // of them, members without data in the first population
+  int nLoci, groupSize;
+};
+const ZeroCase kZeroCases[] = {{{5, 7, 6}, 0, 1, 1}, {{10, 11, 13, 14}, 0, 4, 2}, {{5, 7, 6}, 2, 1, 2}};
+
+Population homozygotes(int n, int nLoci, int missing = 0) {
+  Population pop(static_cast<std::size_t>(n), Individual(static_cast<std::size_t>(nLoci), {1, 1}));
+  for (int i = 0; i < missing; ++i) pop[static_cast<std::size_t>(i)] = Individual(static_cast<std::size_t>(nLoci), {-1, -1});
+  return pop;
+}
+
+testing::AssignCase zeroCase(const ZeroCase& z) {
+  std::vector<Population> refs;
+  for (std::size_t p = 0; p < z.sizes.size(); ++p) refs.push_back(homozygotes(z.sizes[p] + (p == 0 ? z.missing : 0), z.nLoci, p == 0 ? z.missing : 0));
+  return testing::AssignCase(1, refs, {homozygotes(z.groupSize, z.nLoci)});
+}
+
+// Equal scores of 0 go to the first population, and all tie: relative scores of 0, no delta.
+TEST(AssignTies, ScoresOfZeroGoToTheFirstPopulationUnderEveryMethod) {
+  for (const ZeroCase& z : kZeroCases)
+    for (const Method& m : kMethods) {
+      testing::AssignCase c = zeroCase(z);
+      choose(c.opt, m);
+      c.build();
+      const AssignmentResults r = c.scoreAll();
+      SCOPED_TRACE(::testing::Message() << z.sizes.size() << " populations, " << z.nLoci << " loci, method "
+                                        << m.assMethod << (m.onGenotypes ? " genotypes" : ""));
+      EXPECT_EQ(r.GrAssignedPop[1], 1);
+      for (int p = 1; p <= c.ref.nPop; ++p) {
+        ASSERT_TRUE(r.GrScore(1, p));
+        EXPECT_EQ(*r.GrScore(1, p), 0) << "population " << p;
+        EXPECT_EQ(*r.GrProb(1, p), m.assMethod == 3 ? 1 : 1.0 / c.ref.nPop) << "population " << p;
+      }
+      EXPECT_EQ(r.GrDelta[1], 0);
+    }
+}
+
+// The self-assignment of such populations: every individual (or group of two) goes to the first.
+TEST(AssignTies, SelfAssignmentWhereEveryScoreIsZeroGoesToTheFirstPopulation) {
+  for (const ZeroCase& z : kZeroCases) {
+    std::vector<Population> pops;
+    for (std::size_t p = 0; p < z.sizes.size(); ++p) pops.push_back(homozygotes(z.sizes[p], z.nLoci));
+    testing::Fixture f(1, pops);
+    DataSet ds;
+    ds.NPop = static_cast<int>(pops.size());
+    ds.NLoci = z.nLoci;
+    ds.MaxAllele = 1;
+    ds.Allele = f.data;
+    Selection sel;
+    sel.PopSel = f.popSel;
+    sel.LocSel = f.locSel;
+    sel.LocMode = makeVec1<int>(z.nLoci, 1);
+    for (const Method& m : kMethods) {
+      AssignmentOptions opt;
+      choose(opt, m);
+      opt.MinFreqMiss = 0.001;
+      opt.WeightBip = opt.WeightMat = 0.5;
+      opt.SelfGroupSize = z.groupSize;
+      opt.SelfNTests = 3;
+      opt.MinBipLoci = 1;
+      const SelfAssignCounts counts = selfAssignTests(ds, sel, opt, 17);
+      SCOPED_TRACE(::testing::Message() << ds.NPop << " populations, groups of " << z.groupSize << ", method "
+                                        << m.assMethod << (m.onGenotypes ? " genotypes" : ""));
+      for (int p = 1; p <= ds.NPop; ++p) {
+        ASSERT_GT(counts.tests[static_cast<std::size_t>(p)], 0);
+        EXPECT_EQ(counts.correct[static_cast<std::size_t>(p)], p == 1 ? counts.tests[1] : 0) << "population " << p;
+        EXPECT_EQ(counts.assigned(p, 1), counts.tests[static_cast<std::size_t>(p)]) << "population " << p;
+      }
+      // The form that rebuilds the tables without the members decides alike.
+      GenotypeData work = ds.Allele;
+      for (int p = 1; p <= ds.NPop; ++p) {
+        std::vector<int> members;
+        for (int i = 1; i <= z.groupSize; ++i) members.push_back(i);
+        EXPECT_EQ(Self_Assign_Run(work, ds, sel, opt, p, members), 1) << "population " << p;
+      }
+    }
+  }
+}
+
+// Exclusion of such groups: no simulated group, which has the group's missing data or more (a member
+// drawn from those without data), scores better than the group, and all deltas are 0: every exclusion
+// probability is 0.
+TEST(AssignTies, NoSimulatedGroupScoresBetterThanAScoreOfZero) {
+  for (const ZeroCase& z : kZeroCases)
+    for (const Method& m : kMethods)
+      for (SimGenerator gen : {SimGenerator::FreqCI, SimGenerator::MLHap, SimGenerator::SLGeno, SimGenerator::Alleles}) {
+        testing::AssignCase c = zeroCase(z);
+        choose(c.opt, m);
+        c.opt.NSimGroups = 200;
+        c.build();
+        AssignmentResults r = c.scoreAll();
+        const SimulationReference sim(simulationSource(c.ref, c.refs.data, c.test.TestAllele, c.refs.locSel, c.mode), gen);
+        const ExclusionSetup setup{&c.ref, &c.opt, &sim, 3, {}};
+        const Table2<Cell> e = simulateExclusionLod1(setup, r);
+        SCOPED_TRACE(::testing::Message() << z.sizes.size() << " populations, " << z.missing << " without data, method "
+                                          << m.assMethod << (m.onGenotypes ? " genotypes" : "") << ", generator "
+                                          << static_cast<int>(gen));
+        for (int p = 1; p <= c.ref.nPop; ++p) {
+          ASSERT_TRUE(e(1, p));
+          EXPECT_EQ(*e(1, p), 0) << "population " << p;
+        }
+        if (m.assMethod == 3) continue;  // the delta criterion takes the Bayesian and the frequency method
+        simulateExclusionDelta(setup, r);
+        ASSERT_TRUE(r.DeltaProb[1]);
+        EXPECT_EQ(*r.DeltaProb[1], 0);
+      }
+}
+
+// The near control: two populations at one locus whose Bayesian scores for a 1/1 individual differ in
+// exact arithmetic by 1.2e-11 of the size of the terms they are formed from (log10 of the priors and of
+// the denominator, about 13 together; a search over populations of up to 1300 members at one locus found
+// this pair). The better one is chosen whichever comes first, and the other gets a relative score.
+TEST(AssignTies, ScoresApartByLittleMoreThanTheirRoundingDecideAsExactArithmetic) {
+  // (copies, copies of allele 1); the rest are allele 2, carried by 1/2 members.
+  const std::pair<int, int> near[] = {{1766, 1716}, {1836, 1784}};
+  const auto population = [](std::pair<int, int> nx) {
+    const int n = nx.first, x = nx.second;
+    Population pop(static_cast<std::size_t>(n / 2), Individual{{1, 1}});
+    for (int i = 0; i < n - x; ++i) pop[static_cast<std::size_t>(i)] = Individual{{1, 2}};
+    return pop;
+  };
+  // P = (x + 1/2)(x + 3/2) / ((n + 1)(n + 2)) at k = 2.
+  std::vector<Q> exact;
+  for (const auto& [n, x] : near) exact.push_back(Q((2 * x + 1) * (2 * x + 3), 4LL * (n + 1) * (n + 2)));
+  ASSERT_FALSE(exact[0] == exact[1]);
+  const double logRatio = std::log10(static_cast<double>((exact[0] / exact[1]).n)) -
+                          std::log10(static_cast<double>((exact[0] / exact[1]).d));
+  for (bool swapped : {false, true}) {
+    std::vector<Population> refs = {population(near[0]), population(near[1])};
+    if (swapped) std::swap(refs[0], refs[1]);
+    testing::AssignCase c(2, refs, {{Individual{{1, 1}}}});
+    c.build();
+    const AssignmentResults r = c.scoreAll();
+    const int larger = exact[1] < exact[0] ? 0 : 1;
+    const int expected = (larger == 0) != swapped ? 1 : 2;
+    const double size = bayesTermSize(c.ref.largestLog, 2);
+    ASSERT_GT(std::fabs(logRatio), 1e-11 * 13) << "the scores lie apart by 1e-11 of their terms' size";
+    ASSERT_LT(std::fabs(logRatio), 2e-11 * size) << "and by little more";
+    EXPECT_EQ(r.GrAssignedPop[1], expected) << (swapped ? "swapped" : "");
+    EXPECT_GT(*r.GrScore(1, 3 - expected), 0) << (swapped ? "swapped" : "");
+  }
+}
+
 }  // namespace
 }  // namespace kiwora
