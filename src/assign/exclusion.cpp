@@ -17,11 +17,17 @@ bool belowExclusionThreshold(double probability) {
 Cell exclusionByDelta(std::span<const double> simDelta, std::span<const double> simWidth, double delta, double width) {
   if (simDelta.empty()) return std::nullopt;
   const auto n = static_cast<double>(simDelta.size());
-  // A simulated delta equal to the group's within the rule counts with those below it; each delta has a
-  // width of its own, so every one is asked.
-  std::size_t atOrBelow = 0;
-  for (std::size_t j = 0; j < simDelta.size(); ++j)
-    atOrBelow += atMost(simDelta[j], delta, absoluteRounding(simWidth[j] + width));
+  // A simulated delta equal to the group's within the rule counts with those below it. Each delta has a
+  // width of its own: those above the group's by more than the widest of them and the group's are not
+  // equal to it, the few between are asked one by one.
+  const double widest = *std::max_element(simWidth.begin(), simWidth.end()) + width;
+  const auto below = std::upper_bound(simDelta.begin(), simDelta.end(), delta);
+  const auto beyond = std::upper_bound(below, simDelta.end(), delta + widest);
+  auto atOrBelow = static_cast<std::size_t>(below - simDelta.begin());
+  for (auto x = below; x != beyond; ++x) {
+    const auto j = static_cast<std::size_t>(x - simDelta.begin());
+    atOrBelow += atMost(*x, delta, absoluteRounding(simWidth[j] + width));
+  }
   return 1 - static_cast<double>(std::max<std::size_t>(atOrBelow, 1)) / n;
 }
 

@@ -17,9 +17,9 @@ inline constexpr double kExclusionThreshold = 0.95;
 // tie rule excludes.
 bool belowExclusionThreshold(double probability);
 
-// 1 - k / n for n simulated deltas (each with the width of its rounding, ScoreDelta), k the number of
-// them at or below `delta` (equal within the widths of both), at least 1: a group delta at or above every
-// simulated one gives 0, one below them all 1 - 1/n. Undefined without simulated deltas.
+// 1 - k / n for n simulated deltas sorted ascending (each with the width of its rounding, ScoreDelta), k
+// the number of them at or below `delta` (equal within the widths of both), at least 1: a group delta at
+// or above every simulated one gives 0, one below them all 1 - 1/n. Undefined without simulated deltas.
 Cell exclusionByDelta(std::span<const double> simDelta, std::span<const double> simWidth, double delta, double width);
 
 // Sorts SimDelta (1..n) ascending in place, SimDeltaWidth along with it, and sets DeltaProb (0..nGroups) of
