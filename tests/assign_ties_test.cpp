@@ -339,21 +339,25 @@ TEST(AssignTies, SelfAssignmentOfAnIndividualAsNearToAnotherPopulation) {
 // is 0, formed (under the Bayesian method) as two logarithms of counts less a third. The populations'
 // sizes give those differences both signs in the last bit.
 struct ZeroCase {
-  std::vector<int> sizes;  // members per population
-  int missing;             // of them, members without data in the first population
+  std::vector<int> sizes;  // members with data per population
+  int missing;             // members without data, added to the first population
   int nLoci, groupSize;
 };
 const ZeroCase kZeroCases[] = {{{5, 7, 6}, 0, 1, 1}, {{10, 11, 13, 14}, 0, 4, 2}, {{5, 7, 6}, 2, 1, 2}};
 
 Population homozygotes(int n, int nLoci, int missing = 0) {
   Population pop(static_cast<std::size_t>(n), Individual(static_cast<std::size_t>(nLoci), {1, 1}));
-  for (int i = 0; i < missing; ++i) pop[static_cast<std::size_t>(i)] = Individual(static_cast<std::size_t>(nLoci), {-1, -1});
+  for (int i = 0; i < missing; ++i)
+    pop[static_cast<std::size_t>(i)] = Individual(static_cast<std::size_t>(nLoci), {-1, -1});
   return pop;
 }
 
 testing::AssignCase zeroCase(const ZeroCase& z) {
   std::vector<Population> refs;
-  for (std::size_t p = 0; p < z.sizes.size(); ++p) refs.push_back(homozygotes(z.sizes[p] + (p == 0 ? z.missing : 0), z.nLoci, p == 0 ? z.missing : 0));
+  for (std::size_t p = 0; p < z.sizes.size(); ++p) {
+    const int missing = p == 0 ? z.missing : 0;
+    refs.push_back(homozygotes(z.sizes[p] + missing, z.nLoci, missing));
+  }
   return testing::AssignCase(1, refs, {homozygotes(z.groupSize, z.nLoci)});
 }
 
@@ -425,13 +429,15 @@ TEST(AssignTies, SelfAssignmentWhereEveryScoreIsZeroGoesToTheFirstPopulation) {
 TEST(AssignTies, NoSimulatedGroupScoresBetterThanAScoreOfZero) {
   for (const ZeroCase& z : kZeroCases)
     for (const Method& m : kMethods)
-      for (SimGenerator gen : {SimGenerator::FreqCI, SimGenerator::MLHap, SimGenerator::SLGeno, SimGenerator::Alleles}) {
+      for (SimGenerator gen :
+           {SimGenerator::FreqCI, SimGenerator::MLHap, SimGenerator::SLGeno, SimGenerator::Alleles}) {
         testing::AssignCase c = zeroCase(z);
         choose(c.opt, m);
         c.opt.NSimGroups = 200;
         c.build();
         AssignmentResults r = c.scoreAll();
-        const SimulationReference sim(simulationSource(c.ref, c.refs.data, c.test.TestAllele, c.refs.locSel, c.mode), gen);
+        const SimulationReference sim(
+            simulationSource(c.ref, c.refs.data, c.test.TestAllele, c.refs.locSel, c.mode), gen);
         const ExclusionSetup setup{&c.ref, &c.opt, &sim, 3, {}};
         const Table2<Cell> e = simulateExclusionLod1(setup, r);
         SCOPED_TRACE(::testing::Message() << z.sizes.size() << " populations, " << z.missing << " without data, method "

@@ -145,8 +145,10 @@ void buildReferenceTables(const GenotypeReader& ref, const Vec1<int>& locMode, c
   for (int p : out.candidates) members = std::max(members, ref.nInd(p));
   out.largestLog = std::log10(2.0 * members + 2);
   out.bayesTermBound = makeVec1<double>(ref.nLoci);
-  for (int l : out.bipLoci)
-    out.bayesTermBound[static_cast<std::size_t>(l)] = bayesTermSize(out.largestLog, out.NAllelesLoc[static_cast<std::size_t>(l)]);
+  for (int l : out.bipLoci) {
+    const auto li = static_cast<std::size_t>(l);
+    out.bayesTermBound[li] = bayesTermSize(out.largestLog, out.NAllelesLoc[li]);
+  }
 
   int largest = how.largestGroup;
   for (int g = 1; g <= test.NTestGr; ++g) largest = std::max(largest, test.TestAllele.nInd(g));

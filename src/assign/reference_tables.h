@@ -99,9 +99,10 @@ struct ReferenceTables {
 // is then exactly 0, the logarithm of its probability of 1, not a rounding of it.
 inline double bayesLogDenom(double n) { return std::log10(n + 1) + std::log10(n + 2); }
 
-// A bound on the size of one genotype's Bayesian term at a locus of k codes: the priors, the second prior
-// and the denominator are each at most two logarithms of a count (largestLog) or log10 k, and each is off
-// by an ulp of 1 where its argument is near 1.
+// A bound on the size of one genotype's Bayesian term at a locus of k codes, the sum of the sizes of what
+// it adds: a prior's logarithm is at most largestLog or log10 k in size, the second prior's largestLog,
+// the denominator twice that, log10 2 less than 1; and each logarithm is off by an ulp of 1 where its
+// argument is near 1.
 inline double bayesTermSize(double largestLog, int k) { return 4 * largestLog + 2 * std::log10(k < 1 ? 1 : k) + 3; }
 
 struct ReferenceBuild {
