@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "assign/assignment_report.h"
 #include "assign/self_assign.h"
 #include "assign/simulate_exclusion.h"
 #include "assign_fixture.h"
@@ -486,6 +487,47 @@ TEST(AssignTies, ScoresApartByLittleMoreThanTheirRoundingDecideAsExactArithmetic
     ASSERT_LT(std::fabs(logRatio), 2e-11 * size) << "and by little more";
     EXPECT_EQ(r.GrAssignedPop[1], expected) << (swapped ? "swapped" : "");
     EXPECT_GT(*r.GrScore(1, 3 - expected), 0) << (swapped ? "swapped" : "");
+  }
+}
+
+// A group as likely in two populations but for its maternal haplotype, of frequency 15/16 in the first and
+// 1/16 in the second: its probabilities ("SCORES") are 15/16 and 1/16, halves of the third decimal, formed
+// from scores that carry the many bi-parental loci alike in both. They print as exact arithmetic rounds
+// them, half away from zero.
+TEST(AssignTies, ProbabilitiesOnAHalfOfTheLastPlacePrintAsExactArithmetic) {
+  const auto printed = [](long long num, long long den) {  // num/den with three decimals, a half up
+    const long long units = (2 * num * 1000 + den) / (2 * den);
+    return std::to_string(units / 1000) + "." + std::to_string(1000 + units % 1000).substr(1);
+  };
+  for (int nLoci : {0, 500, 1000, 2000, 3000}) {
+    const auto member = [nLoci](int haplotype) {
+      Individual i(static_cast<std::size_t>(nLoci), {1, 2});
+      i.push_back({haplotype, haplotype});
+      return i;
+    };
+    Population first(16, member(1)), second(16, member(2));
+    first[0] = member(2);
+    second[0] = member(1);
+    std::vector<int> modes(static_cast<std::size_t>(nLoci), 1);
+    modes.push_back(2);
+    testing::AssignCase c(2, {first, second}, {{member(1)}}, modes);
+    c.build();
+    const AssignmentResults r = c.scoreAll();
+    DataSet ds;
+    ds.NPop = 2;
+    TestGroups test = c.test;
+    test.TestGrName = {"", "G"};
+    Selection sel;
+    LineWriter out;
+    writeAssignScoreTables(out, {ds, sel, test}, c.opt, r);
+    const std::string text = out.str();
+    const std::size_t scores = text.find("#### SCORES");
+    ASSERT_NE(scores, std::string::npos);
+    const std::size_t row = text.find("G ", scores);
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = text.substr(row, text.find('\n', row) - row);
+    EXPECT_NE(line.find("  " + printed(15, 16) + "  " + printed(1, 16)), std::string::npos)
+        << nLoci << " bi-parental loci: " << line;
   }
 }
 

@@ -17,6 +17,7 @@ struct AssignmentResults {
   Vec1<int> GrAssignedPop;    // index of the population the group is assigned to; 0 = none
   Vec1<double> GrDelta;       // second-best relative score over the mean of the others; 0 when undefined
   Vec1<double> GrDeltaWidth;  // how far the scores' rounding may take GrDelta from the exact delta
+  Vec1<double> GrScoreWidth;  // the width of the rounding of the group's scores (scoreRounding)
   Vec1<int> GrTyped;          // 1 when the group has data at some scored locus or haplotype
 
   // Filled by the simulations of a run.
@@ -45,6 +46,7 @@ inline void AssignmentResults::resize(int groups, int pops) {
   GrAssignedPop = makeVec1<int>(groups);
   GrDelta = makeVec1<double>(groups);
   GrDeltaWidth = makeVec1<double>(groups);
+  GrScoreWidth = makeVec1<double>(groups);
   GrTyped = makeVec1<int>(groups);
 }
 

@@ -366,6 +366,7 @@ void scoreGroups(const ReferenceTables& ref, const AssignmentOptions& opt, const
     if (ref.candidates.empty() || !groupHasData(ref, opt, profile)) return;  // not assigned; cells stay undefined
     out.GrTyped[gu] = 1;
     const Rounding rounding = scoreRounding(ref, opt, profile);
+    out.GrScoreWidth[gu] = rounding.width(0, 0);
     if (opt.method() == AssignMethod::GeneticDistance) {
       std::vector<double> dist;
       dist.reserve(ref.candidates.size());
