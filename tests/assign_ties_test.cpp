@@ -455,38 +455,74 @@ TEST(AssignTies, NoSimulatedGroupScoresBetterThanAScoreOfZero) {
       }
 }
 
-// The near control: two populations at one locus whose Bayesian scores for a 1/1 individual differ in
-// exact arithmetic by 1.2e-11 of the size of the terms they are formed from (log10 of the priors and of
-// the denominator, about 13 together; a search over populations of up to 1300 members at one locus found
-// this pair). The better one is chosen whichever comes first, and the other gets a relative score.
+// The near control: two populations whose scores for a 1/1 individual differ in exact arithmetic by 1e-11
+// to 5e-11 of the size of the terms they are formed from (found by a search over such populations). Under
+// the Bayesian method one locus: log10 of the priors and of the denominator, about 13 together; under the
+// frequency method three loci of 2400 copies in both: log10 2! twice and log10 of the frequency twice per
+// locus, about 2.2 together. The better one is chosen whichever comes first, and the other gets a
+// relative score.
 TEST(AssignTies, ScoresApartByLittleMoreThanTheirRoundingDecideAsExactArithmetic) {
-  // (copies, copies of allele 1); the rest are allele 2, carried by 1/2 members.
-  const std::pair<int, int> near[] = {{1766, 1716}, {1836, 1784}};
-  const auto population = [](std::pair<int, int> nx) {
-    const int n = nx.first, x = nx.second;
-    Population pop(static_cast<std::size_t>(n / 2), Individual{{1, 1}});
-    for (int i = 0; i < n - x; ++i) pop[static_cast<std::size_t>(i)] = Individual{{1, 2}};
-    return pop;
+  struct Near {
+    int method;
+    int copies;
+    std::vector<int> first, second;  // copies of allele 1 per locus; the rest are allele 2, in 1/2 members
   };
-  // P = (x + 1/2)(x + 3/2) / ((n + 1)(n + 2)) at k = 2.
-  std::vector<Q> exact;
-  for (const auto& [n, x] : near) exact.push_back(Q((2 * x + 1) * (2 * x + 3), 4LL * (n + 1) * (n + 2)));
-  ASSERT_FALSE(exact[0] == exact[1]);
-  const double logRatio = std::log10(static_cast<double>((exact[0] / exact[1]).n)) -
-                          std::log10(static_cast<double>((exact[0] / exact[1]).d));
-  for (bool swapped : {false, true}) {
-    std::vector<Population> refs = {population(near[0]), population(near[1])};
-    if (swapped) std::swap(refs[0], refs[1]);
-    testing::AssignCase c(2, refs, {{Individual{{1, 1}}}});
-    c.build();
-    const AssignmentResults r = c.scoreAll();
-    const int larger = exact[1] < exact[0] ? 0 : 1;
-    const int expected = (larger == 0) != swapped ? 1 : 2;
-    const double size = bayesTermSize(c.ref.largestLog, 2);
-    ASSERT_GT(std::fabs(logRatio), 1e-11 * 13) << "the scores lie apart by 1e-11 of their terms' size";
-    ASSERT_LT(std::fabs(logRatio), 2e-11 * size) << "and by little more";
-    EXPECT_EQ(r.GrAssignedPop[1], expected) << (swapped ? "swapped" : "");
-    EXPECT_GT(*r.GrScore(1, 3 - expected), 0) << (swapped ? "swapped" : "");
+  const Near cases[] = {{1, 0, {1716}, {1784}}, {2, 2400, {2008, 2119, 2105}, {2389, 1607, 2333}}};
+  for (const Near& c : cases) {
+    // Copies per locus: given, or (Bayesian) 1766 in the first and 1836 in the second.
+    const auto copiesOf = [&](int which) { return c.copies > 0 ? c.copies : which == 0 ? 1766 : 1836; };
+    const auto population = [&](int which) {
+      const std::vector<int>& x = which == 0 ? c.first : c.second;
+      const int n = copiesOf(which);
+      Population pop(static_cast<std::size_t>(n / 2), Individual(x.size(), {1, 1}));
+      for (std::size_t l = 0; l < x.size(); ++l)
+        for (int i = 0; i < n - x[l]; ++i) pop[static_cast<std::size_t>(i)][l] = {1, 2};
+      return pop;
+    };
+    // The exact order, the log10 of the ratio of the likelihoods and the size of each one's terms.
+    bool firstBetter = false;
+    long double logRatio = 0;
+    double size = 0;
+    if (c.method == 1) {
+      // P = (x + 1/2)(x + 3/2) / ((n + 1)(n + 2)) at k = 2.
+      std::vector<Q> p;
+      for (int which : {0, 1}) {
+        const long long n = copiesOf(which), x = (which == 0 ? c.first : c.second)[0];
+        p.push_back(Q((2 * x + 1) * (2 * x + 3), 4 * (n + 1) * (n + 2)));
+        logRatio += (which == 0 ? 1 : -1) * (std::log10(static_cast<long double>(p.back().n)) -
+                                             std::log10(static_cast<long double>(p.back().d)));
+        size = std::max(size, std::fabs(std::log10(x + 0.5)) + std::log10(x + 1.5) + std::log10(n + 1.0) +
+                                  std::log10(n + 2.0));
+      }
+      firstBetter = p[1] < p[0];
+    } else {
+      // P = the product of (x / n)^2 over the loci, n alike: the order is that of the products of the x.
+      long long product[2] = {1, 1};
+      for (int which : {0, 1}) {
+        double terms = 0;
+        for (int x : which == 0 ? c.first : c.second) {
+          product[which] *= x;
+          terms += 2 * std::log10(2.0) + 2 * std::fabs(std::log10(static_cast<double>(x) / c.copies));
+        }
+        size = std::max(size, terms);
+      }
+      firstBetter = product[1] < product[0];
+      logRatio = 2 * (std::log10(static_cast<long double>(product[0])) - std::log10(static_cast<long double>(product[1])));
+    }
+    ASSERT_GT(std::fabs(static_cast<double>(logRatio)), 1e-11 * size) << "the scores lie apart by 1e-11 of their terms' size";
+    ASSERT_LT(std::fabs(static_cast<double>(logRatio)), 5e-11 * size) << "and by little more";
+    for (bool swapped : {false, true}) {
+      std::vector<Population> refs = {population(0), population(1)};
+      if (swapped) std::swap(refs[0], refs[1]);
+      testing::AssignCase a(2, refs, {{Individual(c.first.size(), {1, 1})}});
+      a.opt.AssMethod = c.method;
+      a.build();
+      const AssignmentResults r = a.scoreAll();
+      const int expected = firstBetter != swapped ? 1 : 2;
+      SCOPED_TRACE(::testing::Message() << "method " << c.method << (swapped ? ", swapped" : ""));
+      EXPECT_EQ(r.GrAssignedPop[1], expected);
+      EXPECT_GT(*r.GrScore(1, 3 - expected), 0);
+    }
   }
 }
 

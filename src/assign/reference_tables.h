@@ -83,9 +83,9 @@ struct ReferenceTables {
   Table2<double> logHapMat, logHapPat;  // (p, h): log10 of the frequency, or of minFreqMiss where it is 0
   std::vector<double> logFact;          // log10(n!) for n up to twice the largest group or population
 
-  // What sizes the rounding of the scores (scoreRounding): log10(N + 2), N twice the members of the
-  // largest candidate, bounds every logarithm of a count, a share or a prior that a score reads (but
-  // log10 k and logMinFreqMiss); and per locus the bound on one genotype's Bayesian term, bayesTermSize.
+  // What sizes the rounding of the Bayesian scores (scoreRounding): log10(N + 2), N twice the members of
+  // the largest candidate, bounds the logarithm of every count and prior a score reads but log10 k; and
+  // per locus the bound on one genotype's term, bayesTermSize.
   double largestLog = 0;
   Vec1<double> bayesTermBound;  // (locus)
 

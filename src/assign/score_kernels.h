@@ -124,26 +124,26 @@ double alleleDistance(const R& r, const ReferenceTables& ref, const GroupProfile
 
 // A bound on the size of the terms that a group with g's counts adds to its score in any candidate, the
 // size of scoreRounding. Bayesian: per typed member and locus the locus's bound (R::termBound, from its
-// k), per complete haplotype a share's logarithm. Frequency: per locus log10 of the copies' factorial and
-// of each code's (together at most twice the first) and per copy a share's logarithm; the maternal
-// haplotypes alike. A share's logarithm is at most largestLog, or logMinFreqMiss where it stands in for
-// a share of 0, and is off by an ulp of 1 where the share is near 1. Distance: shares of 1, weighted.
+// k). Frequency: per locus log10 m! of its m copies and the codes' log10 c! (together at most twice the
+// first); the logarithms of the frequencies add up to no more than log10 m! and the locus's part of the
+// score, which the tie rule takes from the scores themselves. Haplotypes alike: their logarithms, of one
+// sign, are the score's. Each logarithm is off by an ulp of 1 where its argument is near 1, so a copy or a
+// member adds 1. Distance: shares of 1, weighted.
 template <class R>
 double scoreTermsSize(const R& r, const ReferenceTables& ref, const AssignmentOptions& opt, const GroupProfile& g) {
-  const double logShare = std::max(ref.largestLog, std::fabs(ref.logMinFreqMiss)) + 1;
   double size = 0;
   switch (opt.method()) {
     case AssignMethod::GeneticDistance:
       return ref.matLoci.empty() ? 1.0 : std::max(1.0, std::fabs(opt.WeightBip) + std::fabs(opt.WeightMat));
     case AssignMethod::Frequency:
       for (const auto& L : g.loci)
-        if (L.copies > 0) size += 2 * ref.log10Factorial(L.copies) + L.copies * logShare;
-      if (g.maternal.complete > 0) size += 2 * ref.log10Factorial(g.maternal.complete) + g.maternal.complete * logShare;
+        if (L.copies > 0) size += 2 * ref.log10Factorial(L.copies) + L.copies;
+      if (g.maternal.complete > 0) size += 2 * ref.log10Factorial(g.maternal.complete) + g.maternal.complete;
       return size;
     default:
       for (const auto& L : g.loci)
         if (L.typed > 0 && r.k(L.locus) != 0) size += L.typed * r.termBound(L.locus);
-      return size + (g.maternal.complete + g.paternal.complete) * logShare;
+      return size + g.maternal.complete + g.paternal.complete;
   }
 }
 
