@@ -507,10 +507,12 @@ TEST(AssignTies, ScoresApartByLittleMoreThanTheirRoundingDecideAsExactArithmetic
         size = std::max(size, terms);
       }
       firstBetter = product[1] < product[0];
-      logRatio = 2 * (std::log10(static_cast<long double>(product[0])) - std::log10(static_cast<long double>(product[1])));
+      logRatio = 2 * (std::log10(static_cast<long double>(product[0])) -
+                      std::log10(static_cast<long double>(product[1])));
     }
-    ASSERT_GT(std::fabs(static_cast<double>(logRatio)), 1e-11 * size) << "the scores lie apart by 1e-11 of their terms' size";
-    ASSERT_LT(std::fabs(static_cast<double>(logRatio)), 5e-11 * size) << "and by little more";
+    const double apart = std::fabs(static_cast<double>(logRatio));
+    ASSERT_GT(apart, 1e-11 * size) << "the scores lie apart by 1e-11 of their terms' size";
+    ASSERT_LT(apart, 5e-11 * size) << "and by little more";
     for (bool swapped : {false, true}) {
       std::vector<Population> refs = {population(0), population(1)};
       if (swapped) std::swap(refs[0], refs[1]);

@@ -310,6 +310,11 @@ Rounding scoreRounding(const ReferenceTables& ref, const AssignmentOptions& opt,
   return Rounding{kScoreUlps, kernels::scoreTermsSize(kernels::PlainReader{ref}, ref, opt, g)};
 }
 
+Rounding withScoresSize(Rounding r, const std::vector<double>& scores) {
+  for (double s : scores) r.size = std::max(r.size, std::fabs(s));
+  return r;
+}
+
 BestScore relativeToBest(std::vector<double>& scores, Rounding r) {
   const std::size_t at = firstOfSmallest(scores, r);
   if (at >= scores.size()) return {};
@@ -366,7 +371,6 @@ void scoreGroups(const ReferenceTables& ref, const AssignmentOptions& opt, const
     if (ref.candidates.empty() || !groupHasData(ref, opt, profile)) return;  // not assigned; cells stay undefined
     out.GrTyped[gu] = 1;
     const Rounding rounding = scoreRounding(ref, opt, profile);
-    out.GrScoreWidth[gu] = rounding.width(0, 0);
     if (opt.method() == AssignMethod::GeneticDistance) {
       std::vector<double> dist;
       dist.reserve(ref.candidates.size());
@@ -376,18 +380,21 @@ void scoreGroups(const ReferenceTables& ref, const AssignmentOptions& opt, const
         out.GrProb(g, p) = 1 - d;
         dist.push_back(d);
       }
+      out.GrScoreWidth[gu] = withScoresSize(rounding, dist).width(0, 0);
       out.GrAssignedPop[gu] = assignedCandidate(ref, opt, dist, rounding);
       return;
     }
     std::vector<double> score;
     score.reserve(ref.candidates.size());
     for (int p : ref.candidates) score.push_back(groupScore(ref, opt, profile, p));
+    const Rounding spread = withScoresSize(rounding, score);
+    out.GrScoreWidth[gu] = spread.width(0, 0);
     const BestScore best = relativeToBest(score, rounding);
     out.GrBestScore[gu] = best.score;
     out.GrAssignedPop[gu] = ref.candidates[best.at];
     double top = 0;
     for (double s : score) top = std::max(top, std::min(s, 100.0));
-    const ScoreDelta delta = deltaOfRelativeScores(score, rounding);
+    const ScoreDelta delta = deltaOfRelativeScores(score, spread);
     out.GrDelta[gu] = delta.value;
     out.GrDeltaWidth[gu] = delta.width;
     double sum = 0;

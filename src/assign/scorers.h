@@ -102,6 +102,11 @@ struct BestScore {
 };
 BestScore relativeToBest(std::vector<double>& scores, Rounding r);
 
+// The rounding r of a group's scores with the scores' own size counted, as the tie rule counts it when it
+// compares them: the rounding of their differences (relative scores, deltas, probabilities), which no
+// longer show it.
+Rounding withScoresSize(Rounding r, const std::vector<double>& scores);
+
 // A delta and how far from the exact one the rounding of the scores it came from may take it.
 struct ScoreDelta {
   double value = 0;
@@ -109,7 +114,7 @@ struct ScoreDelta {
 };
 
 // Delta of a group from its relative scores over the candidates (0 for the best) and the rounding of its
-// scores: the smallest positive relative score over the mean of the other candidates' relative scores. A
+// scores (withScoresSize): the smallest positive relative score over the mean of the other candidates' relative scores. A
 // candidate whose relative score is 0 by the tie rule ties with the best. 0 with fewer than three
 // candidates, when no candidate scores above the best, or when another candidate ties with the best.
 ScoreDelta deltaOfRelativeScores(const std::vector<double>& relative, Rounding scores = {});

@@ -450,8 +450,9 @@ void simulateExclusionDelta(const ExclusionSetup& s, AssignmentResults& res) {
         profileGroupInto(*s.ref, slotOf(buffer, 1), ws.score.whole, ws.score.profile);
         ws.scores.clear();
         for (int q : s.ref->candidates) ws.scores.push_back(groupScore(*s.ref, *s.opt, ws.score.whole, q));
+        const Rounding spread = withScoresSize(rounding[at(g)], ws.scores);
         relativeToBest(ws.scores, rounding[at(g)]);
-        const ScoreDelta delta = deltaOfRelativeScores(ws.scores, rounding[at(g)]);
+        const ScoreDelta delta = deltaOfRelativeScores(ws.scores, spread);
         res.SimDelta[at(k)] = delta.value;
         res.SimDeltaWidth[at(k)] = delta.width;
       }
