@@ -222,13 +222,14 @@ TEST(ExclusionLod1, CountsAreThoseOfEachSimulatedGroupWrittenOutAndProfiled) {
             if (r.res.GrTyped[static_cast<std::size_t>(g)] != 1) continue;
             for (int p = 1; p <= r.ref.nPop; ++p) {
               const double observed = groupScore(r.ref, r.opt, r.profile(g), p);
+              const Rounding rounding = scoreRounding(r.ref, r.opt, r.profile(g));
               int noBetter = 0;
               for (int k = 1; k <= r.opt.NSimGroups; ++k) {
                 Random rng = Random::stream(seed, simulationStreamIndex(k, g, p, r.test.NTestGr, r.ref.nPop));
                 GenotypeData buffer = groupBuffer(r.test.TestAllele, g);
                 simulateGroup(sim, g, p, rng, buffer);
                 const double score = groupScore(r.ref, r.opt, profileGroup(r.ref, GroupGenotypes{&buffer, 1}), p);
-                noBetter += atLeast(score, observed, kScoreRounding);
+                noBetter += atLeast(score, observed, rounding);
               }
               EXPECT_EQ(r.res.ExclCount(g, p), static_cast<double>(noBetter) / r.opt.NSimGroups)
                   << what << ", group " << g << ", population " << p;

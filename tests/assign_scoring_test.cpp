@@ -200,7 +200,7 @@ TEST(AssignDelta, RelativeScoresToDelta) {
       {{0, 0, 0}, 0},              // nobody above the best
       {{3, 0, 5}, 3.0 / 5},        // the best need not come first
   };
-  for (const Row& r : rows) EXPECT_NEAR(deltaOfRelativeScores(r.relative), r.delta, 1e-12);
+  for (const Row& r : rows) EXPECT_NEAR(deltaOfRelativeScores(r.relative).value, r.delta, 1e-12);
 }
 
 TEST(AssignGroups, RelativeScoresProbabilitiesAndTheBest) {

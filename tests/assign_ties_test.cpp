@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "assign/assignment_report.h"
 #include "assign/self_assign.h"
 #include "assign/simulate_exclusion.h"
 #include "assign_fixture.h"
@@ -331,6 +332,240 @@ TEST(AssignTies, SelfAssignmentOfAnIndividualAsNearToAnotherPopulation) {
         << "method " << m.assMethod << (m.onGenotypes ? " genotypes" : "");
     EXPECT_EQ(work, ds.Allele) << "the member is back";
   }
+  }
+}
+
+// Reference populations whose members are all 1/1 at every locus, some of them without data, and test
+// groups of 1/1 members: every probability is 1 and every distance 0 in exact arithmetic, so every score
+// is 0, formed (under the Bayesian method) as two logarithms of counts less a third. The populations'
+// sizes give those differences both signs in the last bit.
+struct ZeroCase {
+  std::vector<int> sizes;  // members with data per population
+  int missing;             // members without data, added to the first population
+  int nLoci, groupSize;
+};
+const ZeroCase kZeroCases[] = {{{5, 7, 6}, 0, 1, 1}, {{10, 11, 13, 14}, 0, 4, 2}, {{5, 7, 6}, 2, 1, 2}};
+
+Population homozygotes(int n, int nLoci, int missing = 0) {
+  Population pop(static_cast<std::size_t>(n), Individual(static_cast<std::size_t>(nLoci), {1, 1}));
+  for (int i = 0; i < missing; ++i)
+    pop[static_cast<std::size_t>(i)] = Individual(static_cast<std::size_t>(nLoci), {-1, -1});
+  return pop;
+}
+
+testing::AssignCase zeroCase(const ZeroCase& z) {
+  std::vector<Population> refs;
+  for (std::size_t p = 0; p < z.sizes.size(); ++p) {
+    const int missing = p == 0 ? z.missing : 0;
+    refs.push_back(homozygotes(z.sizes[p] + missing, z.nLoci, missing));
+  }
+  return testing::AssignCase(1, refs, {homozygotes(z.groupSize, z.nLoci)});
+}
+
+// Equal scores of 0 go to the first population, and all tie: relative scores of 0, no delta.
+TEST(AssignTies, ScoresOfZeroGoToTheFirstPopulationUnderEveryMethod) {
+  for (const ZeroCase& z : kZeroCases)
+    for (const Method& m : kMethods) {
+      testing::AssignCase c = zeroCase(z);
+      choose(c.opt, m);
+      c.build();
+      const AssignmentResults r = c.scoreAll();
+      SCOPED_TRACE(::testing::Message() << z.sizes.size() << " populations, " << z.nLoci << " loci, method "
+                                        << m.assMethod << (m.onGenotypes ? " genotypes" : ""));
+      EXPECT_EQ(r.GrAssignedPop[1], 1);
+      for (int p = 1; p <= c.ref.nPop; ++p) {
+        ASSERT_TRUE(r.GrScore(1, p));
+        EXPECT_EQ(*r.GrScore(1, p), 0) << "population " << p;
+        EXPECT_EQ(*r.GrProb(1, p), m.assMethod == 3 ? 1 : 1.0 / c.ref.nPop) << "population " << p;
+      }
+      EXPECT_EQ(r.GrDelta[1], 0);
+    }
+}
+
+// The self-assignment of such populations: every individual (or group of two) goes to the first.
+TEST(AssignTies, SelfAssignmentWhereEveryScoreIsZeroGoesToTheFirstPopulation) {
+  for (const ZeroCase& z : kZeroCases) {
+    std::vector<Population> pops;
+    for (std::size_t p = 0; p < z.sizes.size(); ++p) pops.push_back(homozygotes(z.sizes[p], z.nLoci));
+    testing::Fixture f(1, pops);
+    DataSet ds;
+    ds.NPop = static_cast<int>(pops.size());
+    ds.NLoci = z.nLoci;
+    ds.MaxAllele = 1;
+    ds.Allele = f.data;
+    Selection sel;
+    sel.PopSel = f.popSel;
+    sel.LocSel = f.locSel;
+    sel.LocMode = makeVec1<int>(z.nLoci, 1);
+    for (const Method& m : kMethods) {
+      AssignmentOptions opt;
+      choose(opt, m);
+      opt.MinFreqMiss = 0.001;
+      opt.WeightBip = opt.WeightMat = 0.5;
+      opt.SelfGroupSize = z.groupSize;
+      opt.SelfNTests = 3;
+      opt.MinBipLoci = 1;
+      const SelfAssignCounts counts = selfAssignTests(ds, sel, opt, 17);
+      SCOPED_TRACE(::testing::Message() << ds.NPop << " populations, groups of " << z.groupSize << ", method "
+                                        << m.assMethod << (m.onGenotypes ? " genotypes" : ""));
+      for (int p = 1; p <= ds.NPop; ++p) {
+        ASSERT_GT(counts.tests[static_cast<std::size_t>(p)], 0);
+        EXPECT_EQ(counts.correct[static_cast<std::size_t>(p)], p == 1 ? counts.tests[1] : 0) << "population " << p;
+        EXPECT_EQ(counts.assigned(p, 1), counts.tests[static_cast<std::size_t>(p)]) << "population " << p;
+      }
+      // The form that rebuilds the tables without the members decides alike.
+      GenotypeData work = ds.Allele;
+      for (int p = 1; p <= ds.NPop; ++p) {
+        std::vector<int> members;
+        for (int i = 1; i <= z.groupSize; ++i) members.push_back(i);
+        EXPECT_EQ(Self_Assign_Run(work, ds, sel, opt, p, members), 1) << "population " << p;
+      }
+    }
+  }
+}
+
+// Exclusion of such groups: no simulated group, which has the group's missing data or more (a member
+// drawn from those without data), scores better than the group, and all deltas are 0: every exclusion
+// probability is 0.
+TEST(AssignTies, NoSimulatedGroupScoresBetterThanAScoreOfZero) {
+  for (const ZeroCase& z : kZeroCases)
+    for (const Method& m : kMethods)
+      for (SimGenerator gen :
+           {SimGenerator::FreqCI, SimGenerator::MLHap, SimGenerator::SLGeno, SimGenerator::Alleles}) {
+        testing::AssignCase c = zeroCase(z);
+        choose(c.opt, m);
+        c.opt.NSimGroups = 200;
+        c.build();
+        AssignmentResults r = c.scoreAll();
+        const SimulationReference sim(
+            simulationSource(c.ref, c.refs.data, c.test.TestAllele, c.refs.locSel, c.mode), gen);
+        const ExclusionSetup setup{&c.ref, &c.opt, &sim, 3, {}};
+        const Table2<Cell> e = simulateExclusionLod1(setup, r);
+        SCOPED_TRACE(::testing::Message() << z.sizes.size() << " populations, " << z.missing << " without data, method "
+                                          << m.assMethod << (m.onGenotypes ? " genotypes" : "") << ", generator "
+                                          << static_cast<int>(gen));
+        for (int p = 1; p <= c.ref.nPop; ++p) {
+          ASSERT_TRUE(e(1, p));
+          EXPECT_EQ(*e(1, p), 0) << "population " << p;
+        }
+        if (m.assMethod == 3) continue;  // the delta criterion takes the Bayesian and the frequency method
+        simulateExclusionDelta(setup, r);
+        ASSERT_TRUE(r.DeltaProb[1]);
+        EXPECT_EQ(*r.DeltaProb[1], 0);
+      }
+}
+
+// The near control: two populations whose scores for a 1/1 individual differ in exact arithmetic by 1e-11
+// to 5e-11 of the size of the terms they are formed from (found by a search over such populations). Under
+// the Bayesian method one locus: log10 of the priors and of the denominator, about 13 together; under the
+// frequency method three loci of 2400 copies in both: log10 2! twice and log10 of the frequency twice per
+// locus, about 2.2 together. The better one is chosen whichever comes first, and the other gets a
+// relative score.
+TEST(AssignTies, ScoresApartByLittleMoreThanTheirRoundingDecideAsExactArithmetic) {
+  struct Near {
+    int method;
+    int copies;
+    std::vector<int> first, second;  // copies of allele 1 per locus; the rest are allele 2, in 1/2 members
+  };
+  const Near cases[] = {{1, 0, {1716}, {1784}}, {2, 2400, {2008, 2119, 2105}, {2389, 1607, 2333}}};
+  for (const Near& c : cases) {
+    // Copies per locus: given, or (Bayesian) 1766 in the first and 1836 in the second.
+    const auto copiesOf = [&](int which) { return c.copies > 0 ? c.copies : which == 0 ? 1766 : 1836; };
+    const auto population = [&](int which) {
+      const std::vector<int>& x = which == 0 ? c.first : c.second;
+      const int n = copiesOf(which);
+      Population pop(static_cast<std::size_t>(n / 2), Individual(x.size(), {1, 1}));
+      for (std::size_t l = 0; l < x.size(); ++l)
+        for (int i = 0; i < n - x[l]; ++i) pop[static_cast<std::size_t>(i)][l] = {1, 2};
+      return pop;
+    };
+    // The exact order, the log10 of the ratio of the likelihoods and the size of each one's terms.
+    bool firstBetter = false;
+    long double logRatio = 0;
+    double size = 0;
+    if (c.method == 1) {
+      // P = (x + 1/2)(x + 3/2) / ((n + 1)(n + 2)) at k = 2.
+      std::vector<Q> p;
+      for (int which : {0, 1}) {
+        const long long n = copiesOf(which), x = (which == 0 ? c.first : c.second)[0];
+        p.push_back(Q((2 * x + 1) * (2 * x + 3), 4 * (n + 1) * (n + 2)));
+        logRatio += (which == 0 ? 1 : -1) * (std::log10(static_cast<long double>(p.back().n)) -
+                                             std::log10(static_cast<long double>(p.back().d)));
+        size = std::max(size, std::fabs(std::log10(x + 0.5)) + std::log10(x + 1.5) + std::log10(n + 1.0) +
+                                  std::log10(n + 2.0));
+      }
+      firstBetter = p[1] < p[0];
+    } else {
+      // P = the product of (x / n)^2 over the loci, n alike: the order is that of the products of the x.
+      long long product[2] = {1, 1};
+      for (int which : {0, 1}) {
+        double terms = 0;
+        for (int x : which == 0 ? c.first : c.second) {
+          product[which] *= x;
+          terms += 2 * std::log10(2.0) + 2 * std::fabs(std::log10(static_cast<double>(x) / c.copies));
+        }
+        size = std::max(size, terms);
+      }
+      firstBetter = product[1] < product[0];
+      logRatio = 2 * (std::log10(static_cast<long double>(product[0])) -
+                      std::log10(static_cast<long double>(product[1])));
+    }
+    const double apart = std::fabs(static_cast<double>(logRatio));
+    ASSERT_GT(apart, 1e-11 * size) << "the scores lie apart by 1e-11 of their terms' size";
+    ASSERT_LT(apart, 5e-11 * size) << "and by little more";
+    for (bool swapped : {false, true}) {
+      std::vector<Population> refs = {population(0), population(1)};
+      if (swapped) std::swap(refs[0], refs[1]);
+      testing::AssignCase a(2, refs, {{Individual(c.first.size(), {1, 1})}});
+      a.opt.AssMethod = c.method;
+      a.build();
+      const AssignmentResults r = a.scoreAll();
+      const int expected = firstBetter != swapped ? 1 : 2;
+      SCOPED_TRACE(::testing::Message() << "method " << c.method << (swapped ? ", swapped" : ""));
+      EXPECT_EQ(r.GrAssignedPop[1], expected);
+      EXPECT_GT(*r.GrScore(1, 3 - expected), 0);
+    }
+  }
+}
+
+// A group as likely in two populations but for its maternal haplotype, of frequency 15/16 in the first and
+// 1/16 in the second: its probabilities ("SCORES") are 15/16 and 1/16, halves of the third decimal, formed
+// from scores that carry the many bi-parental loci alike in both. They print as exact arithmetic rounds
+// them, half away from zero.
+TEST(AssignTies, ProbabilitiesOnAHalfOfTheLastPlacePrintAsExactArithmetic) {
+  const auto printed = [](long long num, long long den) {  // num/den with three decimals, a half up
+    const long long units = (2 * num * 1000 + den) / (2 * den);
+    return std::to_string(units / 1000) + "." + std::to_string(1000 + units % 1000).substr(1);
+  };
+  for (int nLoci : {0, 500, 1000, 2000, 3000}) {
+    const auto member = [nLoci](int haplotype) {
+      Individual i(static_cast<std::size_t>(nLoci), {1, 2});
+      i.push_back({haplotype, haplotype});
+      return i;
+    };
+    Population first(16, member(1)), second(16, member(2));
+    first[0] = member(2);
+    second[0] = member(1);
+    std::vector<int> modes(static_cast<std::size_t>(nLoci), 1);
+    modes.push_back(2);
+    testing::AssignCase c(2, {first, second}, {{member(1)}}, modes);
+    c.build();
+    const AssignmentResults r = c.scoreAll();
+    DataSet ds;
+    ds.NPop = 2;
+    TestGroups test = c.test;
+    test.TestGrName = {"", "G"};
+    Selection sel;
+    LineWriter out;
+    writeAssignScoreTables(out, {ds, sel, test}, c.opt, r);
+    const std::string text = out.str();
+    const std::size_t scores = text.find("#### SCORES");
+    ASSERT_NE(scores, std::string::npos);
+    const std::size_t row = text.find("G ", scores);
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = text.substr(row, text.find('\n', row) - row);
+    EXPECT_NE(line.find("  " + printed(15, 16) + "  " + printed(1, 16)), std::string::npos)
+        << nLoci << " bi-parental loci: " << line;
   }
 }
 

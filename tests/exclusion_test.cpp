@@ -2,11 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "assign/exclusion.h"
+#include "base/tolerance.h"
 
 namespace kiwora {
 namespace {
+
+// The widths of deltas known to a few ulps of their value, as a quotient of exact counts is.
+Vec1<double> widthsOf(const Vec1<double>& deltas) {
+  Vec1<double> w(deltas.size(), 0.0);
+  for (std::size_t j = 0; j < deltas.size(); ++j) w[j] = 4 * kUlp * std::fabs(deltas[j]);
+  return w;
+}
+
+// DeltaProb of group deltas against the simulated ones, all with the widths of widthsOf.
+void deltaProb(Vec1<double>& sim, const Vec1<Cell>& group, Vec1<Cell>& prob) {
+  Vec1<double> simWidth = widthsOf(sim), groupWidth(group.size(), 0.0);
+  for (std::size_t g = 0; g < group.size(); ++g)
+    if (group[g]) groupWidth[g] = 4 * kUlp * std::fabs(*group[g]);
+  Excl_Prob_Delta(sim, simWidth, group, groupWidth, prob);
+}
 
 TEST(ExclusionByDelta, CountsSimulatedDeltasAtOrBelowButAtLeastOne) {
   struct Case {
@@ -28,7 +45,7 @@ TEST(ExclusionByDelta, CountsSimulatedDeltasAtOrBelowButAtLeastOne) {
     Vec1<double> sim(1, 0.0);
     sim.insert(sim.end(), c.sims.begin(), c.sims.end());
     Vec1<Cell> prob;
-    Excl_Prob_Delta(sim, {std::nullopt, c.delta}, prob);
+    deltaProb(sim, {std::nullopt, c.delta}, prob);
     ASSERT_EQ(prob.size(), 2u);
     ASSERT_TRUE(prob[1]);
     EXPECT_DOUBLE_EQ(*prob[1], c.prob) << c.delta;
@@ -40,7 +57,7 @@ TEST(ExclusionByDelta, GroupsAgainstOneListFiftyOfAThousandBelow) {
   Vec1<double> sim(1001, 0.0);
   for (int s = 1; s <= 1000; ++s) sim[static_cast<std::size_t>(s)] = (s * 37) % 1000 + 1;  // 1..1000 shuffled
   Vec1<Cell> prob;
-  Excl_Prob_Delta(sim, {std::nullopt, 50.5, std::nullopt, 0.5, 2000, 50}, prob);
+  deltaProb(sim, {std::nullopt, 50.5, std::nullopt, 0.5, 2000, 50}, prob);
   ASSERT_EQ(prob.size(), 6u);
   EXPECT_NEAR(*prob[1], 0.95, 1e-12);
   EXPECT_FALSE(prob[2]) << "a group without a delta has no probability";
@@ -52,7 +69,7 @@ TEST(ExclusionByDelta, GroupsAgainstOneListFiftyOfAThousandBelow) {
 TEST(ExclusionByDelta, WithoutSimulationsNothingIsDefined) {
   Vec1<double> sim(1, 0.0);
   Vec1<Cell> prob;
-  Excl_Prob_Delta(sim, {std::nullopt, 1.0}, prob);
+  deltaProb(sim, {std::nullopt, 1.0}, prob);
   EXPECT_FALSE(prob[1]);
 }
 

@@ -59,6 +59,8 @@ AssignmentOptions options(int method, bool onGenotypes, int groupSize) {
 // nothing to score), and whether a genotype or haplotype key moved in its list or left it.
 struct Rebuilt {
   std::vector<double> scores;
+  Rounding rounding;
+  int assigned = 0;
   bool moved = false, gone = false;
 };
 
@@ -92,6 +94,8 @@ Rebuilt rebuild(const gen::Data& d, const AssignmentOptions& o, const ReferenceT
   const GroupProfile profile = profileGroup(ref, GroupGenotypes{&group.TestAllele, 1});
   if (!groupHasData(ref, o, profile)) return r;
   for (int q : ref.candidates) r.scores.push_back(groupScore(ref, o, profile, q));
+  r.rounding = scoreRounding(ref, o, profile);
+  r.assigned = assignedCandidate(ref, o, r.scores, r.rounding);
   return r;
 }
 
@@ -148,6 +152,8 @@ TEST(SelfAssignFromCounts, ScoresEqualThoseOfTablesRebuiltWithoutTheMembers) {
         }
         ++scored;
         EXPECT_EQ(ws.scores, rebuilt.scores) << c.name << ", population " << p << ", test " << t;
+        EXPECT_EQ(ws.rounding.size, rebuilt.rounding.size) << c.name << ", population " << p << ", test " << t;
+        EXPECT_EQ(assigned, rebuilt.assigned) << c.name << ", population " << p << ", test " << t;
       }
     }
     EXPECT_GT(scored, 10) << c.name;

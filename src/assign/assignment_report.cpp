@@ -1,8 +1,11 @@
 #include "assign/assignment_report.h"
 
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <string>
+
+#include "base/tolerance.h"
 
 namespace kiwora {
 
@@ -36,10 +39,24 @@ std::string cell(const Cell& v, char dec) {
   return "  " + masked(*v, "0.000", dec);
 }
 
-// A -log10 cell: the score with two decimals, preceded by four, three or two blanks by its size.
-std::string likelihoodCell(const Cell& v, char dec) {
+// v rounded to `decimals` places, a value equal to a half of the last place within `width` (the rounding
+// of the terms it was formed from, which may be far more than ulps of v) away from zero; the mask then
+// prints it as it is.
+double onLastPlace(double v, int decimals, double width) {
+  const double scale = std::pow(10.0, decimals);
+  return roundedHalfAway(v * scale, absoluteRounding(width * scale)) / scale;
+}
+
+// A "0.000" cell of a value off by at most `width`.
+std::string cell(const Cell& v, char dec, double width) {
+  if (!v) return cell(v, dec);
+  return cell(onLastPlace(*v, 3, width), dec);
+}
+
+// A -log10 cell: the score with two decimals, preceded by four, three or two blanks by its printed size.
+std::string likelihoodCell(const Cell& v, char dec, double width) {
   if (!v) return "       -";
-  const double x = *v;
+  const double x = onLastPlace(*v, 2, width);
   const std::string blanks = x < 10 ? "    " : x < 100 ? "   " : "  ";
   return blanks + masked(x, "0.00", dec);
 }
@@ -182,9 +199,16 @@ void writeAssignMethodBlock(LineWriter& out, const AssignmentData& m, const Assi
 
 void writeAssignScoreTables(LineWriter& out, const AssignmentData& m, const AssignmentOptions& opt, const AssignmentResults& r) {
   const char dec = out.decimalSign();
-  const auto score = [&](int g, int p) { return cell(r.GrScore(g, p), dec); };
-  const auto prob = [&](int g, int p) { return cell(r.GrProb(g, p), dec); };
+  // What the scores were formed from sets the width of every printed digit: a distance and a similarity
+  // are off by the scores' width w, a probability 1 / sum over q of 10^(s_p - s_q) by 2 w ln 10 of itself
+  // (and an ulp of itself per population for the powers and their sum).
+  const auto width = [&](int g) {
+    const auto gu = static_cast<std::size_t>(g);
+    return gu < r.GrScoreWidth.size() ? r.GrScoreWidth[gu] : 0.0;
+  };
+  const auto score = [&](int g, int p) { return cell(r.GrScore(g, p), dec, width(g)); };
   if (opt.method() == AssignMethod::GeneticDistance) {
+    const auto prob = [&](int g, int p) { return cell(r.GrProb(g, p), dec, width(g)); };
     out.nl();
     frame(out, {"###########################", "#### Genetic Distances ####", "###########################"});
     out.nl();
@@ -198,11 +222,15 @@ void writeAssignScoreTables(LineWriter& out, const AssignmentData& m, const Assi
   frame(out, {"#########################################", "####   -log10(genotype likelihood)   ####",
               "#########################################"});
   out.nl();
-  table(out, m, r, 15, ")   ", [&](int g, int p) { return likelihoodCell(r.observedScore(g, p), dec); });
+  table(out, m, r, 15, ")   ", [&](int g, int p) { return likelihoodCell(r.observedScore(g, p), dec, width(g)); });
   out.nl();
   frame(out, {"#################", "#### SCORES  ####", "#################"});
   out.nl();
-  table(out, m, r, 20, ")  ", prob);
+  const double ln10 = std::log(10.0);
+  table(out, m, r, 20, ")  ", [&](int g, int p) {
+    const Cell& v = r.GrProb(g, p);
+    return cell(v, dec, v ? *v * (2 * ln10 * width(g) + (m.ds.NPop + 4) * kUlp) : 0);
+  });
 }
 
 void writeAssignFrame(LineWriter& out, std::initializer_list<const char*> lines) { frame(out, lines); }

@@ -16,14 +16,18 @@ struct AssignmentResults {
   Vec1<double> GrBestScore;   // the group's smallest score (0 under the genetic distance)
   Vec1<int> GrAssignedPop;    // index of the population the group is assigned to; 0 = none
   Vec1<double> GrDelta;       // second-best relative score over the mean of the others; 0 when undefined
+  Vec1<double> GrDeltaWidth;  // how far the scores' rounding may take GrDelta from the exact delta
+  Vec1<double> GrScoreWidth;  // the width of the rounding of the group's scores (scoreRounding)
   Vec1<int> GrTyped;          // 1 when the group has data at some scored locus or haplotype
 
   // Filled by the simulations of a run.
   Table2<double> ExclCount;   // (group, population)
   Vec1<double> SimDelta;      // (simulation)
+  Vec1<double> SimDeltaWidth; // (simulation): as GrDeltaWidth
   Vec1<Cell> DeltaProb;       // (group)
 
-  // The real group's own score in population p, as the scorer computed it (undefined where GrScore is).
+  // The real group's own score in population p, as the scorer computed it (undefined where GrScore is); the
+  // best one's for a population that ties with it.
   Cell observedScore(int g, int p) const {
     const Cell& r = GrScore(g, p);
     if (!r) return r;
@@ -41,6 +45,8 @@ inline void AssignmentResults::resize(int groups, int pops) {
   GrBestScore = makeVec1<double>(groups);
   GrAssignedPop = makeVec1<int>(groups);
   GrDelta = makeVec1<double>(groups);
+  GrDeltaWidth = makeVec1<double>(groups);
+  GrScoreWidth = makeVec1<double>(groups);
   GrTyped = makeVec1<int>(groups);
 }
 

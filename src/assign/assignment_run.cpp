@@ -60,7 +60,8 @@ std::vector<TableNeed> assignmentTableNeeds(const Model& m, const AssignmentOpti
        "the scores of " + std::to_string(m.test.NTestGr) + " test groups against " + std::to_string(m.ds.NPop) +
            " reference populations"}};
   if (exclusionByDelta(opt))
-    needs.push_back({2 * (opt.NSimGroups + 1.0) * sizeof(double),
+    // The simulated deltas and their widths, and both again while they are sorted.
+    needs.push_back({4 * (opt.NSimGroups + 1.0) * sizeof(double),
                      "\"Number of simulated groups\" " + std::to_string(opt.NSimGroups)});
   return needs;
 }

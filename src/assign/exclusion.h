@@ -3,7 +3,7 @@
 // (the share of simulated groups that score strictly better than the group), or by delta per group (where
 // the group's delta falls among the simulated deltas). A simulated value equal to the group's within the
 // tie rule counts as at least as extreme as the group's, as in the permutation tests.
-#include <vector>
+#include <span>
 
 #include "base/cell.h"
 #include "base/table.h"
@@ -17,13 +17,15 @@ inline constexpr double kExclusionThreshold = 0.95;
 // tie rule excludes.
 bool belowExclusionThreshold(double probability);
 
-// 1 - k / n for n simulated deltas sorted ascending, k the number of them at or below `delta` (equal within
-// the tie rule), at least 1: a group delta at or above every simulated one gives 0, one below them all
-// 1 - 1/n. Undefined without simulated deltas.
-Cell exclusionByDelta(const std::vector<double>& sortedSimDelta, double delta);
+// 1 - k / n for n simulated deltas sorted ascending (each with the width of its rounding, ScoreDelta), k
+// the number of them at or below `delta` (equal within the widths of both), at least 1: a group delta at
+// or above every simulated one gives 0, one below them all 1 - 1/n. Undefined without simulated deltas.
+Cell exclusionByDelta(std::span<const double> simDelta, std::span<const double> simWidth, double delta, double width);
 
-// Sorts SimDelta (1..n) ascending in place and sets DeltaProb (0..nGroups) of every group g = 1..nGroups
-// from GrDelta(g); a group whose delta is undefined gets an undefined probability.
-void Excl_Prob_Delta(Vec1<double>& SimDelta, const Vec1<Cell>& GrDelta, Vec1<Cell>& DeltaProb);
+// Sorts SimDelta (1..n) ascending in place, SimDeltaWidth along with it, and sets DeltaProb (0..nGroups) of
+// every group g = 1..nGroups from GrDelta(g) and its width; a group whose delta is undefined gets an
+// undefined probability.
+void Excl_Prob_Delta(Vec1<double>& SimDelta, Vec1<double>& SimDeltaWidth, const Vec1<Cell>& GrDelta,
+                     const Vec1<double>& GrDeltaWidth, Vec1<Cell>& DeltaProb);
 
 }  // namespace kiwora

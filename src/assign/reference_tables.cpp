@@ -118,7 +118,7 @@ void buildReferenceTables(const GenotypeReader& ref, const Vec1<int>& locMode, c
     for (int l : out.bipLoci) {
       const double n = out.alleles.GeneCount(p, l);
       const int k = out.NAllelesLoc[static_cast<std::size_t>(l)];
-      out.logDenom(p, l) = std::log10((n + 1) * (n + 2));
+      out.logDenom(p, l) = bayesLogDenom(n);
       const auto logFreq = out.logFreq.write(p, l);
       const auto logPrior = out.logPrior.write(p, l);
       const auto logPrior1 = out.logPrior1.write(p, l);
@@ -140,6 +140,15 @@ void buildReferenceTables(const GenotypeReader& ref, const Vec1<int>& locMode, c
     }
   logOfHaplotypes(out.maternal, out.candidates, out.logMinFreqMiss, out.logHapMat);
   logOfHaplotypes(out.paternal, out.candidates, out.logMinFreqMiss, out.logHapPat);
+
+  int members = 0;
+  for (int p : out.candidates) members = std::max(members, ref.nInd(p));
+  out.largestLog = std::log10(2.0 * members + 2);
+  out.bayesTermBound = makeVec1<double>(ref.nLoci);
+  for (int l : out.bipLoci) {
+    const auto li = static_cast<std::size_t>(l);
+    out.bayesTermBound[li] = bayesTermSize(out.largestLog, out.NAllelesLoc[li]);
+  }
 
   int largest = how.largestGroup;
   for (int g = 1; g <= test.NTestGr; ++g) largest = std::max(largest, test.TestAllele.nInd(g));

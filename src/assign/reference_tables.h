@@ -3,6 +3,7 @@
 // correction), heterozygosity, the maternal and paternal haplotype tables, the allele presence per locus,
 // the single-locus genotype list (genetic distance on genotypes) and the logarithms precomputed from them.
 // Built once per run (or per left-out group) and only read afterwards, so scorers may run in parallel.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -78,14 +79,31 @@ struct ReferenceTables {
   CodeTable logFreq;          // (p, l, a): log10 of the frequency, or of minFreqMiss where it is 0
   CodeTable logPrior;         // (p, l, a): log10(n f + 1/k)
   CodeTable logPrior1;        // (p, l, a): log10(n f + 1 + 1/k)
-  Table2<double> logDenom;    // (p, l): log10((n + 1)(n + 2))
+  Table2<double> logDenom;    // (p, l): log10((n + 1)(n + 2)), as bayesLogDenom(n) computes it
   Table2<double> logHapMat, logHapPat;  // (p, h): log10 of the frequency, or of minFreqMiss where it is 0
   std::vector<double> logFact;          // log10(n!) for n up to twice the largest group or population
+
+  // What sizes the rounding of the Bayesian scores (scoreRounding): log10(N + 2), N twice the members of
+  // the largest candidate, bounds the logarithm of every count and prior a score reads but log10 k; and
+  // per locus the bound on one genotype's term, bayesTermSize.
+  double largestLog = 0;
+  Vec1<double> bayesTermBound;  // (locus)
 
   double log10Factorial(int n) const;
   // 1 when code a is present at locus l, else 0.
   int AllelePresent(int l, int a) const { return a >= 1 && present->has(l, a) ? 1 : 0; }
 };
+
+// The Bayesian denominator log10((n + 1)(n + 2)) of n copies, as the sum of the logarithms that a
+// homozygote's two prior factors take when its code is the only one (k = 1, n f = n): their sum less this
+// is then exactly 0, the logarithm of its probability of 1, not a rounding of it.
+inline double bayesLogDenom(double n) { return std::log10(n + 1) + std::log10(n + 2); }
+
+// A bound on the size of one genotype's Bayesian term at a locus of k codes, the sum of the sizes of what
+// it adds: a prior's logarithm is at most largestLog or log10 k in size, the second prior's largestLog,
+// the denominator twice that, log10 2 less than 1; and each logarithm is off by an ulp of 1 where its
+// argument is near 1.
+inline double bayesTermSize(double largestLog, int k) { return 4 * largestLog + 2 * std::log10(k < 1 ? 1 : k) + 3; }
 
 struct ReferenceBuild {
   double minFreqMiss = 0.001;  // above 0

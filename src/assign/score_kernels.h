@@ -4,6 +4,7 @@
 // self-assignment reads them through a reader that sees the tested population without its tested members.
 // Both add the same terms in the same order, so a left-out group scores exactly as if the tables had been
 // rebuilt without it.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -31,6 +32,7 @@ inline double multinomialTerm(double minusLogFactorial, int count, double logFre
 struct PlainReader {
   const ReferenceTables& ref;
   int k(int l) const { return ref.NAllelesLoc[static_cast<std::size_t>(l)]; }
+  double termBound(int l) const { return ref.bayesTermBound[static_cast<std::size_t>(l)]; }
   double logDenom(int p, int l) const { return ref.logDenom(p, l); }
   double logPrior(int p, int l, int a) const { return ref.logPrior(p, l, a); }
   double logPrior1(int p, int l, int a) const { return ref.logPrior1(p, l, a); }
@@ -118,6 +120,31 @@ double alleleDistance(const R& r, const ReferenceTables& ref, const GroupProfile
     }
   }
   return 0.5 * s;
+}
+
+// A bound on the size of the terms that a group with g's counts adds to its score in any candidate, the
+// size of scoreRounding. Bayesian: per typed member and locus the locus's bound (R::termBound, from its
+// k). Frequency: per locus log10 m! of its m copies and the codes' log10 c! (together at most twice the
+// first); the logarithms of the frequencies add up to no more than log10 m! and the locus's part of the
+// score, which the tie rule takes from the scores themselves. Haplotypes alike: their logarithms, of one
+// sign, are the score's. Each logarithm is off by an ulp of 1 where its argument is near 1, so a copy or a
+// member adds 1. Distance: shares of 1, weighted.
+template <class R>
+double scoreTermsSize(const R& r, const ReferenceTables& ref, const AssignmentOptions& opt, const GroupProfile& g) {
+  double size = 0;
+  switch (opt.method()) {
+    case AssignMethod::GeneticDistance:
+      return ref.matLoci.empty() ? 1.0 : std::max(1.0, std::fabs(opt.WeightBip) + std::fabs(opt.WeightMat));
+    case AssignMethod::Frequency:
+      for (const auto& L : g.loci)
+        if (L.copies > 0) size += 2 * ref.log10Factorial(L.copies) + L.copies;
+      if (g.maternal.complete > 0) size += 2 * ref.log10Factorial(g.maternal.complete) + g.maternal.complete;
+      return size;
+    default:
+      for (const auto& L : g.loci)
+        if (L.typed > 0 && r.k(L.locus) != 0) size += L.typed * r.termBound(L.locus);
+      return size + g.maternal.complete + g.paternal.complete;
+  }
 }
 
 }  // namespace kiwora::kernels

@@ -306,12 +306,29 @@ double groupScore(const ReferenceTables& ref, const AssignmentOptions& opt, cons
   }
 }
 
-double deltaOfRelativeScores(const std::vector<double>& relative, double best) {
+Rounding scoreRounding(const ReferenceTables& ref, const AssignmentOptions& opt, const GroupProfile& g) {
+  return Rounding{kScoreUlps, kernels::scoreTermsSize(kernels::PlainReader{ref}, ref, opt, g)};
+}
+
+Rounding withScoresSize(Rounding r, const std::vector<double>& scores) {
+  for (double s : scores) r.size = std::max(r.size, std::fabs(s));
+  return r;
+}
+
+BestScore relativeToBest(std::vector<double>& scores, Rounding r) {
+  const std::size_t at = firstOfSmallest(scores, r);
+  if (at >= scores.size()) return {};
+  const double best = scores[at];
+  for (double& s : scores) s = ties(s, best, r) ? 0 : s - best;
+  return {at, best};
+}
+
+ScoreDelta deltaOfRelativeScores(const std::vector<double>& relative, Rounding scores) {
   const int n = static_cast<int>(relative.size());
-  if (n < 3) return 0;
-  // Relative scores are differences of scores of the size of `best`: a score equal to the best within the
-  // tie rule ties with it, whatever its last bits say.
-  const auto atBest = [best](double r) { return ties(r, 0, Rounding{kScoreRounding.ulps, best}); };
+  if (n < 3) return {};
+  // A relative score is a difference of scores: 0 by the rule of the scores ties with the best, whatever
+  // its last bits say.
+  const auto atBest = [scores](double r) { return ties(r, 0, scores); };
   int nAtBest = 0;
   double s = 0, sum = 0;
   bool positive = false;
@@ -324,18 +341,22 @@ double deltaOfRelativeScores(const std::vector<double>& relative, double best) {
       positive = true;
     }
   }
-  if (!positive || nAtBest > 1) return 0;
+  if (!positive || nAtBest > 1) return {};
   const double rest = (sum - s) / (n - 2);
-  if (!(rest > 0)) return 0;
-  return s / rest;
+  if (!(rest > 0)) return {};
+  // s and rest are each off by at most the scores' width w; as no other relative score lies below s, s is
+  // at most rest and the quotient at most 1, so it is off by at most 2 w / rest (and its own rounding).
+  const double d = s / rest;
+  return {d, 2 * scores.width(0, 0) / rest + 4 * kUlp * d};
 }
 
-int assignedCandidate(const ReferenceTables& ref, const AssignmentOptions& opt, const std::vector<double>& scores) {
+int assignedCandidate(const ReferenceTables& ref, const AssignmentOptions& opt, const std::vector<double>& scores,
+                      Rounding r) {
   if (scores.empty() || scores.size() > ref.candidates.size()) return 0;
-  const std::size_t bestAt = firstOfSmallest(scores, kScoreRounding);
+  const std::size_t bestAt = firstOfSmallest(scores, r);
   if (bestAt >= scores.size()) return 0;
   // Under the distance, a group that shares nothing with even the nearest population is not assigned.
-  if (opt.method() == AssignMethod::GeneticDistance && !clearlyBelow(scores[bestAt], 1, kScoreRounding)) return 0;
+  if (opt.method() == AssignMethod::GeneticDistance && !clearlyBelow(scores[bestAt], 1, r)) return 0;
   return ref.candidates[bestAt];
 }
 
@@ -349,6 +370,7 @@ void scoreGroups(const ReferenceTables& ref, const AssignmentOptions& opt, const
     const GroupProfile profile = profileGroup(ref, groups[static_cast<std::size_t>(index)]);
     if (ref.candidates.empty() || !groupHasData(ref, opt, profile)) return;  // not assigned; cells stay undefined
     out.GrTyped[gu] = 1;
+    const Rounding rounding = scoreRounding(ref, opt, profile);
     if (opt.method() == AssignMethod::GeneticDistance) {
       std::vector<double> dist;
       dist.reserve(ref.candidates.size());
@@ -358,24 +380,23 @@ void scoreGroups(const ReferenceTables& ref, const AssignmentOptions& opt, const
         out.GrProb(g, p) = 1 - d;
         dist.push_back(d);
       }
-      // The nearest population, unless even the nearest shares nothing with the group (distance 1).
-      const std::size_t nearest = firstOfSmallest(dist, kScoreRounding);
-      if (nearest < dist.size() && clearlyBelow(dist[nearest], 1, kScoreRounding)) out.GrAssignedPop[gu] = ref.candidates[nearest];
+      out.GrScoreWidth[gu] = withScoresSize(rounding, dist).width(0, 0);
+      out.GrAssignedPop[gu] = assignedCandidate(ref, opt, dist, rounding);
       return;
     }
     std::vector<double> score;
     score.reserve(ref.candidates.size());
     for (int p : ref.candidates) score.push_back(groupScore(ref, opt, profile, p));
-    const std::size_t bestAt = firstOfSmallest(score, kScoreRounding);
-    const double best = score[bestAt];
-    out.GrBestScore[gu] = best;
-    out.GrAssignedPop[gu] = ref.candidates[bestAt];
+    const Rounding spread = withScoresSize(rounding, score);
+    out.GrScoreWidth[gu] = spread.width(0, 0);
+    const BestScore best = relativeToBest(score, rounding);
+    out.GrBestScore[gu] = best.score;
+    out.GrAssignedPop[gu] = ref.candidates[best.at];
     double top = 0;
-    for (double& s : score) {
-      s -= best;
-      top = std::max(top, std::min(s, 100.0));
-    }
-    out.GrDelta[gu] = deltaOfRelativeScores(score, best);
+    for (double s : score) top = std::max(top, std::min(s, 100.0));
+    const ScoreDelta delta = deltaOfRelativeScores(score, spread);
+    out.GrDelta[gu] = delta.value;
+    out.GrDeltaWidth[gu] = delta.width;
     double sum = 0;
     for (double s : score) sum += std::pow(10.0, top - std::min(s, 100.0));
     for (std::size_t j = 0; j < score.size(); ++j) {

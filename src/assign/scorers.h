@@ -18,11 +18,13 @@
 
 namespace kiwora {
 
-// The scores are sums over the loci (and the members of a group) of terms of one sign, each a logarithm
-// or a quotient of frequencies a few hundred ulps off at most; their relative scores and deltas are
-// differences and quotients of such. 4096 ulps of the values compared covers sums of up to 3800 terms.
-inline constexpr Rounding kScoreRounding{4096};
-
+// A score is a sum over the loci (and the members of a group) of terms that are themselves sums and
+// differences of logarithms, or under the distance of frequencies: a score of 0 may be two logarithms of 3
+// less a third, so its rounding is that of the terms it was formed from, not of its value. The decisions
+// on scores take kScoreUlps ulps of the size of those terms (scoreRounding), which covers sums of up to
+// about 3800 terms, each off by a few ulps of its own size; relative scores and deltas are differences and
+// quotients of such.
+inline constexpr double kScoreUlps = 4096;
 
 struct GroupProfile {
   struct Genotype {
@@ -68,6 +70,11 @@ double freqScore(const ReferenceTables& ref, const GroupProfile& g, int p);
 // Categories that a reference population lacks count fully.
 double gdDistance(const ReferenceTables& ref, const AssignmentOptions& opt, const GroupProfile& g, int p);
 
+// The rounding of the scores of a group with the counts of g (typed members, copies and complete haplotypes
+// per locus) against every candidate: kScoreUlps of a bound on the size of the terms they add. A simulated
+// group drawn with g's missing data adds no more terms, so it shares g's rounding.
+Rounding scoreRounding(const ReferenceTables& ref, const AssignmentOptions& opt, const GroupProfile& g);
+
 // Whether the chosen method finds anything to score in the group.
 bool groupHasData(const ReferenceTables& ref, const AssignmentOptions& opt, const GroupProfile& g);
 // The score of the chosen method in population p (the Bayesian method unless another is chosen).
@@ -86,16 +93,37 @@ struct DirectScratch {
 double groupScoreDirect(const ReferenceTables& ref, const AssignmentOptions& opt, const GroupGenotypes& group, int p,
                         DirectScratch& scratch);
 
-// Delta of a group from its relative scores over the candidates (0 for the best) and its best score: the
-// smallest positive relative score over the mean of the other candidates' relative scores. A candidate
-// whose score equals the best within the tie rule ties with it. 0 with fewer than three
-// candidates, when no candidate scores above the best, or when another candidate ties with the best.
-double deltaOfRelativeScores(const std::vector<double>& relative, double best = 0);
+// Turns a group's scores against the candidates into relative scores, their differences from the best, and
+// returns the best one's position and score: the smallest score by the tie rule, the first of equal ones.
+// A score equal to the best by the rule gets the relative score 0, as it has in exact arithmetic.
+struct BestScore {
+  std::size_t at = 0;
+  double score = 0;
+};
+BestScore relativeToBest(std::vector<double>& scores, Rounding r);
 
-// The population a group is assigned to from its scores against the candidates (in candidate order), by
-// the rule of scoreGroups: the smallest score by the tie rule, the first of equal ones; under the genetic
-// distance only a distance clearly below 1. 0 when none.
-int assignedCandidate(const ReferenceTables& ref, const AssignmentOptions& opt, const std::vector<double>& scores);
+// The rounding r of a group's scores with the scores' own size counted, as the tie rule counts it when it
+// compares them: the rounding of their differences (relative scores, deltas, probabilities), which no
+// longer show it.
+Rounding withScoresSize(Rounding r, const std::vector<double>& scores);
+
+// A delta and how far from the exact one the rounding of the scores it came from may take it.
+struct ScoreDelta {
+  double value = 0;
+  double width = 0;
+};
+
+// Delta of a group from its relative scores over the candidates (0 for the best) and the rounding of its
+// scores (withScoresSize): the smallest positive relative score over the mean of the other candidates' relative scores. A
+// candidate whose relative score is 0 by the tie rule ties with the best. 0 with fewer than three
+// candidates, when no candidate scores above the best, or when another candidate ties with the best.
+ScoreDelta deltaOfRelativeScores(const std::vector<double>& relative, Rounding scores = {});
+
+// The population a group is assigned to from its scores against the candidates (in candidate order) and
+// their rounding, by the rule of scoreGroups: the smallest score by the tie rule, the first of equal ones;
+// under the genetic distance only a distance clearly below 1. 0 when none.
+int assignedCandidate(const ReferenceTables& ref, const AssignmentOptions& opt, const std::vector<double>& scores,
+                      Rounding r);
 
 // Scores every group against every candidate with the chosen method and fills the group tables of `out`
 // (relative scores, best score, assigned population, delta, probabilities or similarities). Groups are

@@ -80,6 +80,9 @@ struct LeftOutReader {
   }
 
   int k(int l) const { return w.k[at(l)]; }
+  double termBound(int l) const {
+    return w.kChanged[at(l)] ? bayesTermSize(ref().largestLog, w.k[at(l)]) : ref().bayesTermBound[at(l)];
+  }
   double logDenom(int q, int l) const {
     return q != own ? ref().logDenom(q, l) : b.logDenomOf_[at(w.copies[at(l)])];
   }
@@ -177,8 +180,7 @@ LeaveOutReference::LeaveOutReference(const DataSet& ds, const Selection& sel, co
   for (int p : ref_.candidates) mostCopies = std::max(mostCopies, 2 * ds.Allele.nInd(p));
   logDenomOf_.resize(at(mostCopies + 1));
   for (int c = 0; c <= mostCopies; ++c) {
-    const double n = c;
-    logDenomOf_[at(c)] = std::log10((n + 1) * (n + 2));
+    logDenomOf_[at(c)] = bayesLogDenom(c);
   }
 
   // Haplotypes: the candidates' complete members in order, by key.
@@ -616,7 +618,8 @@ int LeaveOutReference::assign(int p, const std::vector<int>& members, LeaveOutWo
     default: bayesScores(r, ownLane, ws); break;
   }
   ws.novel.clear();
-  return assignedCandidate(ref_, opt_, ws.scores);
+  ws.rounding = Rounding{kScoreUlps, kernels::scoreTermsSize(r, ref_, opt_, ws.profile)};
+  return assignedCandidate(ref_, opt_, ws.scores, ws.rounding);
 }
 
 }  // namespace kiwora

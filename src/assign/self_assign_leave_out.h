@@ -63,6 +63,7 @@ struct alignas(64) LeaveOutWorkspace {
   std::vector<double> keyShare;             // (key): the group's share of the genotype or haplotype
   std::vector<int> genoLeaving;             // (key): members with the genotype at the locus
   std::vector<double> scores, lanes;        // one per candidate
+  Rounding rounding;                        // of the scores
 
   bool prepared = false;
 
@@ -78,7 +79,8 @@ class LeaveOutReference {
   const ReferenceTables& tables() const { return ref_; }
 
   // The population the members (individuals of population p) are assigned to, scored against the
-  // tables without them; 0 when none. The scores against every candidate are left in ws.scores.
+  // tables without them; 0 when none. The scores against every candidate are left in ws.scores, their
+  // rounding (scoreRounding of the rebuilt tables) in ws.rounding.
   int assign(int p, const std::vector<int>& members, LeaveOutWorkspace& ws) const;
 
  private:
@@ -113,7 +115,7 @@ class LeaveOutReference {
   std::size_t codesPerPop_ = 0;
   std::vector<int> count_;                    // (candidate population, locus, present code): copies
   std::vector<int> popStart_;                 // (population): position of its first individual
-  std::vector<double> logDenomOf_;            // (copies): log10((n + 1)(n + 2))
+  std::vector<double> logDenomOf_;            // (copies): bayesLogDenom
   Table2<int> matCount_, patCount_;           // (population, haplotype): complete members with the key
   KeyCarriers matCarriers_, patCarriers_;
   // The distance on genotypes: per locus its list's carriers, the first row of its keys, and the copies

@@ -358,11 +358,15 @@ Table2<Cell> simulateExclusionLod1(const ExclusionSetup& s, AssignmentResults& r
 
   // The groups' own scores, from the same scorer as the simulated ones, so a simulated group equal to the
   // real one ties exactly.
+  // The rounding of a group's scores is that of its terms, which its simulated groups have no more of.
   Table2<double> observed(res.nGroups, nPop);
+  std::vector<Rounding> rounding(at(res.nGroups + 1));
   {
     DirectScratch scratch;
-    for (int g : groups)
+    for (int g : groups) {
+      rounding[at(g)] = scoreRounding(*s.ref, *s.opt, profileGroup(*s.ref, slotOf(test, g)));
       for (int p : pops) observed(g, p) = groupScoreDirect(*s.ref, *s.opt, slotOf(test, g), p, scratch);
+    }
   }
 
   // One item is one simulation of one group against every population; its outcomes go into a row of
@@ -399,7 +403,7 @@ Table2<Cell> simulateExclusionLod1(const ExclusionSetup& s, AssignmentResults& r
           }
           // A simulated group scoring as the real one counts as no better than it, whatever order its terms
           // were summed in: a group that matches its population perfectly is not excluded from it.
-          noBetter[at(item) * at(nP) + at(j)] = atLeast(score, observed(g, p), kScoreRounding);
+          noBetter[at(item) * at(nP) + at(j)] = atLeast(score, observed(g, p), rounding[at(g)]);
         }
       }
     });
@@ -421,9 +425,13 @@ void simulateExclusionDelta(const ExclusionSetup& s, AssignmentResults& res) {
   const int n = std::max(0, s.opt->NSimGroups);
   const GenotypeData& test = *s.sim->source().test;
   res.SimDelta = makeVec1<double>(n);
+  res.SimDeltaWidth = makeVec1<double>(n);
   res.DeltaProb = makeVec1<Cell>(res.nGroups);
   const std::vector<int> groups = groupsWithData(res), pops = simulatedPopulations(s);
   if (n < 1 || groups.empty() || pops.empty() || s.ref->candidates.size() < 3) return;
+  // A simulated group shares the rounding of the group whose missing data it has.
+  std::vector<Rounding> rounding(at(res.nGroups + 1));
+  for (int g : groups) rounding[at(g)] = scoreRounding(*s.ref, *s.opt, profileGroup(*s.ref, slotOf(test, g)));
 
   // Each simulated group is scored against every candidate.
   const int step = blockSize(n, static_cast<int>(s.ref->candidates.size()));
@@ -443,9 +451,11 @@ void simulateExclusionDelta(const ExclusionSetup& s, AssignmentResults& res) {
         profileGroupInto(*s.ref, slotOf(buffer, 1), ws.score.whole, ws.score.profile);
         ws.scores.clear();
         for (int q : s.ref->candidates) ws.scores.push_back(groupScore(*s.ref, *s.opt, ws.score.whole, q));
-        const double best = *std::min_element(ws.scores.begin(), ws.scores.end());
-        for (double& x : ws.scores) x -= best;
-        res.SimDelta[at(k)] = deltaOfRelativeScores(ws.scores, best);
+        const Rounding spread = withScoresSize(rounding[at(g)], ws.scores);
+        relativeToBest(ws.scores, rounding[at(g)]);
+        const ScoreDelta delta = deltaOfRelativeScores(ws.scores, spread);
+        res.SimDelta[at(k)] = delta.value;
+        res.SimDeltaWidth[at(k)] = delta.width;
       }
     });
     if (s.progress) s.progress(last, n);
@@ -453,7 +463,7 @@ void simulateExclusionDelta(const ExclusionSetup& s, AssignmentResults& res) {
 
   Vec1<Cell> groupDelta = makeVec1<Cell>(res.nGroups);
   for (int g : groups) groupDelta[at(g)] = res.GrDelta[at(g)];
-  Excl_Prob_Delta(res.SimDelta, groupDelta, res.DeltaProb);
+  Excl_Prob_Delta(res.SimDelta, res.SimDeltaWidth, groupDelta, res.GrDeltaWidth, res.DeltaProb);
 }
 
 }  // namespace kiwora

@@ -36,14 +36,16 @@ bool givesSimulatedGroups(const ExclusionSetup& s, int p);
 
 // LOD1. For each simulation k = 1..NSimGroups, each group with data and each population that gives
 // simulated groups: a simulated group of the group's size and missing data from that population, scored
-// there; ExclCount(g, p) counts those that score no better than group g itself (a tie counts), then holds
-// their share. Returns E(g, p) = 1 - that share, the share that score strictly better, undefined in every
-// other cell.
+// there; ExclCount(g, p) counts those that score no better than group g itself (a tie by the rounding of
+// g's scores, scoreRounding, counts), then holds their share. Returns E(g, p) = 1 - that share, the share
+// that score strictly better, undefined in every other cell.
 Table2<Cell> simulateExclusionLod1(const ExclusionSetup& s, AssignmentResults& res);
 
 // Delta (Bayesian or frequency method, three or more candidates). NSimGroups simulated groups, each of a
 // random group with data drawn from a random population that gives simulated groups, scored against every
-// candidate; SimDelta(k) is the delta of simulation k; then DeltaProb of every group with data.
+// candidate; SimDelta(k) is the delta of simulation k and SimDeltaWidth(k) its width (ScoreDelta), from
+// the rounding of the scores of the group whose missing data it has; then DeltaProb of every group with
+// data.
 void simulateExclusionDelta(const ExclusionSetup& s, AssignmentResults& res);
 
 }  // namespace kiwora
