@@ -7,9 +7,11 @@
 namespace kiwora {
 
 bool Calc_Fst(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, const Table2<Cell>& He, Vec1<Cell>& FstLoc,
-              Cell& FstTotal, Vec1<Cell>& FstNLoc, Cell& FstNTotal, const PresentCodeLists* presentCodes) {
+              Cell& FstTotal, Vec1<Cell>& FstNLoc, Cell& FstNTotal, const PresentCodeLists* presentCodes,
+              FixationRoundings* roundings) {
   FstLoc = makeVec1<Cell>(v.nLoci);
   FstNLoc = makeVec1<Cell>(v.nLoci);
+  if (roundings) *roundings = {makeVec1<Rounding>(v.nLoci), makeVec1<Rounding>(v.nLoci), {}, {}};
   FstTotal.reset();
   FstNTotal.reset();
   const std::vector<int> pops = v.selectedPops();
@@ -29,8 +31,16 @@ bool Calc_Fst(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, const Ta
         presentCodesAt(v, AlleleFreq, l, presentCodes, 1), typed, [&](int p, int a) { return AlleleFreq(p, l, a); },
         [&](int p) { return *He(p, l); });
     totals.add(x, FstLoc[static_cast<std::size_t>(l)], FstNLoc[static_cast<std::size_t>(l)]);
+    if (roundings) {
+      roundings->loc[static_cast<std::size_t>(l)] = x.fstRounding;
+      roundings->locN[static_cast<std::size_t>(l)] = x.fstNRounding;
+    }
   }
   totals.finish(FstTotal, FstNTotal);
+  if (roundings) {
+    roundings->total = totals.totalRounding();
+    roundings->totalN = totals.totalNRounding();
+  }
   return true;
 }
 

@@ -1,19 +1,25 @@
 #pragma once
 // Fixation Fst = (Ht - Hs) / Ht per selected locus, and Hedrick's (2005) standardised Fst / Fst_max.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "model/allele_freq_table.h"
 #include "base/cell.h"
 #include "base/tolerance.h"
 #include "base/table.h"
+#include "stats/differentiation_stats.h"
 #include "stats/genotype_view.h"
 #include "stats/present_codes.h"
 
 namespace kiwora {
 
-// Fst of one locus and Hedrick's maximum for it.
+// Fst of one locus and Hedrick's maximum for it, with what each printed value may be off by: Fst and the
+// standardised Fst are formed by cancellation of terms of size 1, so their rounding is of those terms
+// carried through the quotients, not of the values.
 struct LocusFixation {
   double fst = 0, fstMax = 0;
+  Rounding fstRounding, fstNRounding;
 };
 
 // The locus's Fst over the populations `pops` (two or more, each with gene copies there): Ht from their
@@ -35,7 +41,23 @@ LocusFixation fixationAtLocus(const Codes& codes, const std::vector<int>& pops, 
   hs /= k;
   // Ht and 1 - Hs are differences of values of size 1: a locus fixed everywhere has neither. Ht sums the
   // squares of means over k populations: an ulp of 1 more per population than a frequency term.
-  return {vanishes(ht, ofSums(k, kFrequencyTermUlps, 1)) ? 0 : (ht - hs) / ht, (k - 1) * (1 - hs) / (k - 1 + hs)};
+  const Rounding htRounding = ofSums(k, kFrequencyTermUlps, 1);
+  LocusFixation x;
+  x.fstMax = (k - 1) * (1 - hs) / (k - 1 + hs);
+  if (vanishes(ht, htRounding)) return x;  // Fst 0 exactly, and so its standardised value
+  x.fst = (ht - hs) / ht;
+  // Ht - Hs is off by Ht's and Hs's roundings (Hs: the mean of k values off by kFrequencyTermUlps + 1) and
+  // an ulp of 1 for the subtraction; the quotient divides that by Ht and adds Ht's error times |Fst| / Ht.
+  const double differenceUlps = htRounding.ulps + (k + kFrequencyTermUlps + 1) + 2;
+  x.fstRounding = {differenceUlps, (1 + std::fabs(x.fst)) / ht};
+  // Fst / Fst_max: Fst's error over Fst_max, and |Fst / Fst_max| times Fst_max's relative error, which is
+  // Hs's over 1 - Hs and a few ulps for the products and quotients. (Where Fst_max is 0 by the tie rule no
+  // standardised value is kept; the test only keeps the quotients finite.)
+  if (x.fstMax > 0 && hs < 1) {
+    const double fstN = x.fst / x.fstMax;
+    x.fstNRounding = {differenceUlps + 8, x.fstRounding.size / x.fstMax + std::fabs(fstN) / (1 - hs)};
+  }
+  return x;
 }
 
 // Fst_max = (k - 1)(1 - Hs) / (k - 1 + Hs) is 0 in exact arithmetic only with Hs = 1, which no sample
@@ -44,19 +66,25 @@ LocusFixation fixationAtLocus(const Codes& codes, const std::vector<int>& pops, 
 inline constexpr Rounding kFstMaxRounding{4 * kFrequencyTermUlps, 1};
 
 // The means of Fst and of the standardised Fst over the loci compared. A locus with Fst_max = 0 has no
-// standardised value, and then neither has the mean.
+// standardised value, and then neither has the mean. Each mean is off by the largest rounding of its
+// terms (Fst may be negative: a sum of terms of both signs) and half an ulp of their size per addition.
 struct FixationTotals {
   double sum = 0, sumN = 0;
   int loci = 0;
   bool allStandardised = true;
+  double ulps = 0, size = 0, ulpsN = 0, sizeN = 0;
 
   void add(const LocusFixation& x, Cell& fst, Cell& fstN) {
     ++loci;
     fst = x.fst;
     sum += x.fst;
+    ulps = std::max(ulps, x.fstRounding.ulps);
+    size = std::max(size, x.fstRounding.size);
     if (!vanishes(x.fstMax, kFstMaxRounding)) {
       fstN = x.fst / x.fstMax;
       sumN += x.fst / x.fstMax;
+      ulpsN = std::max(ulpsN, x.fstNRounding.ulps);
+      sizeN = std::max(sizeN, x.fstNRounding.size);
     } else {
       allStandardised = false;
     }
@@ -66,6 +94,8 @@ struct FixationTotals {
     total = sum / loci;
     if (allStandardised) totalN = sumN / loci;
   }
+  Rounding totalRounding() const { return ofSums(loci, ulps, size); }
+  Rounding totalNRounding() const { return ofSums(loci, ulpsN, sizeN); }
 };
 
 // Hs is the mean of He (pop, locus) over the selected populations; Ht comes from the unweighted mean
@@ -73,9 +103,10 @@ struct FixationTotals {
 // Sizes FstLoc and FstNLoc (locus) itself. A locus where fewer than two selected populations have data
 // compares nothing: both its values stay undefined and it is left out of the totals. A locus with
 // Fst_max = 0 leaves its standardised value undefined, and so the standardised total. Returns false, with
-// everything left undefined, unless at least two populations and one locus are selected.
+// everything left undefined, unless at least two populations and one locus are selected. `roundings`, when
+// given, receives what each value may be off by, for its printed digit.
 bool Calc_Fst(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, const Table2<Cell>& He, Vec1<Cell>& FstLoc,
               Cell& FstTotal, Vec1<Cell>& FstNLoc, Cell& FstNTotal,
-              const PresentCodeLists* presentCodes = nullptr);
+              const PresentCodeLists* presentCodes = nullptr, FixationRoundings* roundings = nullptr);
 
 }  // namespace kiwora

@@ -4,6 +4,7 @@
 // caller (a permutation test, say) may pass a record of its own.
 #include "base/cell.h"
 #include "base/table.h"
+#include "base/tolerance.h"
 #include "stats/allele_stats.h"
 #include "stats/genotype_view.h"
 
@@ -29,6 +30,21 @@ struct VariationStats {
   // Calc_Percent_Polymorphic
   Vec1<Cell> PercentPolymorphic;
 };
+
+// What these values may be off by, for the decisions and printed digits that hang on them. He is one minus
+// a sum of squared frequencies, off by the frequency terms of its locus in ulps of 1 (not of He).
+inline constexpr Rounding kHeRounding = ofSums(1, kFrequencyTermUlps, 1);
+// Fis = (He - Ho) / He: the difference is off by He's rounding and an ulp of 1 for Ho and the
+// subtraction; the quotient divides that by He and adds He's own error times |Fis| / He. So Fis is off by
+// at most kHeRounding.ulps + 1 ulps of (1 + |Fis|) / He. Where He vanishes Fis is 0 exactly.
+Rounding locusFisRounding(double fis, double he);
+// The mean Fis of population p: a sum of signed such values over the loci with He (only these add more
+// than an exact 0) divided by their number, off by their largest rounding and half an ulp of it per
+// addition.
+Rounding meanFisRounding(const VariationStats& v, int p);
+// A mean over the loci at which t(p, .) is defined of values each off by the frequency terms of its locus
+// in ulps of 1 (He, evenness): an ulp of 1 more per locus.
+Rounding frequencyMeanRounding(const Table2<Cell>& t, int p);
 
 void Count_Single_Locus_Genotypes(const GenotypeView& g, VariationStats& out);
 void Calc_Diversity_V(const GenotypeView& g, const AlleleStats& a, VariationStats& out);
