@@ -15,7 +15,15 @@
 #include "stats/variation_stats.h"
 
 namespace kiwora {
-std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant) {
+namespace {
+
+// The absolute width of a value's rounding; 0 for an undefined value.
+double widthOf(const Cell& v, Rounding r) { return v ? r.width(*v, *v) : 0; }
+
+}  // namespace
+
+std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant,
+                               std::vector<double>* widths) {
   const Vec1<int> all = everySlot(g.nPop());
   const GenotypeView v = viewOfCopy(g, maxAllele, all, locSel);
 
@@ -25,7 +33,8 @@ std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& 
   Calc_Heterozygosity(v, a, var);
   DifferentiationStats d;
   Calc_Dj(v, a.AlleleFreq, d.DjLocPop, d.DjPop, d.DjLoc, d.DjTotal, &a.PresentCodes);
-  Calc_Fst(v, a.AlleleFreq, var.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, &a.PresentCodes);
+  FixationRoundings fr;
+  Calc_Fst(v, a.AlleleFreq, var.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, &a.PresentCodes, &fr);
 
   std::vector<Cell> c;
   std::vector<int> loci;
@@ -38,11 +47,24 @@ std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& 
   c.push_back(d.FstTotal);
   for (int l : loci) c.push_back(d.FstNLoc[static_cast<std::size_t>(l)]);
   c.push_back(d.FstNTotal);
+  if (widths) {
+    const Rounding dj = djRounding(static_cast<int>(loci.size()), static_cast<int>(v.selectedPops().size()));
+    std::vector<Rounding> r;
+    r.reserve(c.size());
+    for (std::size_t x = 0; x <= loci.size(); ++x) r.push_back(dj);
+    for (int l : loci) r.push_back(fr.loc[static_cast<std::size_t>(l)]);
+    r.push_back(fr.total);
+    for (int l : loci) r.push_back(fr.locN[static_cast<std::size_t>(l)]);
+    r.push_back(fr.totalN);
+    widths->resize(c.size());
+    for (std::size_t x = 0; x < c.size(); ++x) (*widths)[x] = widthOf(c[x], r[x]);
+  }
   return c;
 }
 
 TableNeed amongTestTableNeed(int nPerm, int nSelLoci) {
-  const double rowBytes = 3.0 * (nSelLoci + 1) * sizeof(Cell) + sizeof(std::vector<Cell>);
+  const double rowBytes = 3.0 * (nSelLoci + 1) * (sizeof(Cell) + sizeof(double)) + sizeof(std::vector<Cell>) +
+                         sizeof(std::vector<double>);
   return {(nPerm + 1.0) * rowBytes, "\"Number of permutations\" " + std::to_string(nPerm) + " with " +
                                         std::to_string(nSelLoci) + " selected loci"};
 }
@@ -99,13 +121,14 @@ class AmongKernel {
     std::vector<double> f, he, total, complement, djLocPop;
   };
 
-  void columns(Random& rng, Work& w, std::vector<Cell>& out) const {
+  void columns(Random& rng, Work& w, std::vector<Cell>& out, std::vector<double>& widths) const {
     const std::size_t nPop = start_.size() - 1, nLoci = codes_.size();
     pool_.shuffleRows(start_.back(), rng, w.order);
     w.popOf.resize(start_.back());
     for (std::size_t p = 0; p < nPop; ++p)
       for (std::size_t r = start_[p]; r < start_[p + 1]; ++r) w.popOf[w.order[r]] = static_cast<int>(p);
     out.assign(3 * (nLoci + 1), std::nullopt);
+    widths.assign(out.size(), 0.0);
     const auto djLoc = [&](std::size_t x) -> Cell& { return out[x]; };
     Cell& djTotal = out[nLoci];
     const auto fstLoc = [&](std::size_t x) -> Cell& { return out[nLoci + 1 + x]; };
@@ -146,6 +169,8 @@ class AmongKernel {
           [&](int p, std::size_t c) { return w.f[static_cast<std::size_t>(p) * nCodes + c]; },
           [&](int p) { return w.he[static_cast<std::size_t>(p)]; });
       fst.add(locus, fstLoc(x), fstNLoc(x));
+      widths[nLoci + 1 + x] = widthOf(fstLoc(x), locus.fstRounding);
+      widths[2 * nLoci + 2 + x] = widthOf(fstNLoc(x), locus.fstNRounding);
     }
 
     double djSum = 0;
@@ -161,6 +186,10 @@ class AmongKernel {
     }
     djTotal = djSum / k;
     fst.finish(fstTotal, fstNTotal);
+    const Rounding dj = djRounding(static_cast<int>(nLoci), static_cast<int>(nPop));
+    for (std::size_t x = 0; x <= nLoci; ++x) widths[x] = widthOf(out[x], dj);
+    widths[2 * nLoci + 1] = widthOf(fstTotal, fst.totalRounding());
+    widths[3 * nLoci + 2] = widthOf(fstNTotal, fst.totalNRounding());
   }
 
  private:
@@ -243,6 +272,7 @@ AmongTestResult Test_Among_Populations(const GenotypeData& given, int givenMaxAl
   }
 
   r.permuted.assign(static_cast<std::size_t>(nPerm) + 1, {});
+  r.permutedWidth.assign(static_cast<std::size_t>(nPerm) + 1, {});
   const PooledSample pooled = poolOfAllPopulations(g, locSel);
   const std::vector<int> sizes = populationSizes(g);
   const AmongKernel kernel(pooled, sizes, maxAllele);
@@ -253,12 +283,13 @@ AmongTestResult Test_Among_Populations(const GenotypeData& given, int givenMaxAl
     for (int k = first; k <= last; ++k) {
       Random rng = Random::stream(runSeed, 0, k);
       std::vector<Cell>& row = r.permuted[static_cast<std::size_t>(k)];
+      std::vector<double>& widths = r.permutedWidth[static_cast<std::size_t>(k)];
       if (!dominant) {
-        kernel.columns(rng, w.kernel, row);
+        kernel.columns(rng, w.kernel, row, widths);
         continue;
       }
       Permute_Individuals_All_Pops(pooled, sizes, rng, w.shuffled, w.deal);
-      row = amongColumns(w.shuffled, maxAllele, locSel, dominant);
+      row = amongColumns(w.shuffled, maxAllele, locSel, dominant, &widths);
     }
   });
 

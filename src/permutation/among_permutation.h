@@ -19,14 +19,19 @@ struct AmongTestResult {
   // total. Undefined where the statistic is.
   std::vector<Cell> observed;
   std::vector<std::vector<Cell>> permuted;  // [perm 1..nPerm][column]; row 0 unused
+  // What each value may be off by, in absolute terms, for its printed digit: Dj and Fst are formed by
+  // cancellation of terms of size 1, and Fst divides by Ht. The same layout as permuted.
+  std::vector<std::vector<double>> permutedWidth;
   // Share of the permutations (where the column is defined) at or below, and at or above, the observed
   // value; ties count on both sides. Undefined when the observed value is.
   std::vector<Cell> shareAtMost, shareAtLeast;
 };
 
 // The columns of one data set: allele frequencies, He, Dj and Fst over every population of `g` and the
-// loci selected in locSel, with the functions of the analysis.
-std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant);
+// loci selected in locSel, with the functions of the analysis; `widths`, when given, receives what each
+// value may be off by.
+std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant,
+                               std::vector<double>* widths = nullptr);
 
 // The rows a run keeps until the shares are counted: Dj, Fst and standardised Fst of every selected locus
 // and in total, for the observed data and each permutation.
