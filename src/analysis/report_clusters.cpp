@@ -127,8 +127,8 @@ class Dendrogram {
 
 // `terms`: what a distance between two populations may be off by; a level, a mean of such over the members
 // joined, adds an ulp of 1 per member.
-void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c, Member member, const std::string& distance,
-                  Rounding terms) {
+void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c, Member member,
+                  const std::string& distance, Rounding terms) {
   printSectionFrame(out, "#####   CLUSTER ANALYSIS   #####");
   out.tab(4).text("Method ").tab(20).text("= one growing cluster by unweighted average distance (not UPGMA)").nl();
   out.tab(4).text("Used Distance ").tab(20).text(distance).nl();
@@ -152,12 +152,16 @@ void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c,
   out.tab(5).text("No. Cluster").tab(20).text("Length").tab(30).text("Population").nl();
   out.tab(5).text(std::string(47, '_')).nl();
   for (int p = 1; p <= m.ds.NPop; ++p)
-    if (c.Step[u(p)] == 1)
-      out.tab(6).text("1").tab(20).text(maskedCell(c.Level[1], "0.0000", dec, level)).tab(30).text(m.ds.PopName[u(p)]).nl();
+    if (c.Step[u(p)] == 1) {
+      out.tab(6).text("1").tab(20).text(maskedCell(c.Level[1], "0.0000", dec, level));
+      out.tab(30).text(m.ds.PopName[u(p)]).nl();
+    }
   for (int s = 2; s <= c.NClusterSteps; ++s)
     for (int p = 1; p <= m.ds.NPop; ++p)
-      if (c.Step[u(p)] == s)
-        out.tab(5).num(s).tab(20).text(maskedCell(c.Level[u(s)], "0.0000", dec, level)).tab(30).text(m.ds.PopName[u(p)]).nl();
+      if (c.Step[u(p)] == s) {
+        out.tab(5).num(s).tab(20).text(maskedCell(c.Level[u(s)], "0.0000", dec, level));
+        out.tab(30).text(m.ds.PopName[u(p)]).nl();
+      }
   // A population without any defined distance (no complete multilocus genotype) cannot join the chain;
   // say so rather than leave it out silently.
   for (int p = 1; p <= m.ds.NPop; ++p)

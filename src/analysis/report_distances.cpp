@@ -82,7 +82,8 @@ void printSpatialAndGeneticDistances(LineWriter& out, const AnalysisView& m) {
   partFrom.push_back(pops.empty() ? 0 : pops.size() - 1);
   const FixedText kilometres(1, out.decimalSign()), distance(3, out.decimalSign());
   const Rounding gregorius = gregoriusRounding(m.sel.NSelLoci);
-  const auto cell = [](std::string& row, const Cell& v, const FixedText& text, const char* undefined, Rounding terms = {}) {
+  const auto cell = [](std::string& row, const Cell& v, const FixedText& text, const char* undefined,
+                       Rounding terms = {}) {
     row += ';';
     if (v && std::isfinite(*v)) text.append(row, *v, terms);
     else row += undefined;

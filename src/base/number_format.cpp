@@ -79,7 +79,8 @@ bool printedUnits(double v, int decimals, unsigned long long& units, Rounding te
   // terms included, rounds as exact arithmetic does. The width is never more than a thousandth of a unit:
   // with many digits printed, ulps of the value would reach the printed digit itself.
   double tolerance = kPrintedRoundingUlps * kUlp * scaled;
-  if (terms.ulps > 0) tolerance = std::max(tolerance, terms.ulps * kUlp * std::max(scaled, std::fabs(terms.size) * unit));
+  if (terms.ulps > 0)
+    tolerance = std::max(tolerance, terms.ulps * kUlp * std::max(scaled, std::fabs(terms.size) * unit));
   tolerance = std::min(tolerance, 1e-3);
   units = static_cast<unsigned long long>(whole) + (off >= -tolerance ? 1 : 0);
   return true;

@@ -39,7 +39,8 @@ void printAmongTestReport(LineWriter& out, const AmongTestResult& r, const Vec1<
   out.text(head).nl();
   for (int k = 1; k <= r.nPerm; ++k) {
     const auto ku = static_cast<std::size_t>(k);
-    valueRow(out, std::to_string(k), r.permuted[ku], "0.0000", ku < r.permutedWidth.size() ? r.permutedWidth[ku] : std::vector<double>{});
+    const std::vector<double> none;
+    valueRow(out, std::to_string(k), r.permuted[ku], "0.0000", ku < r.permutedWidth.size() ? r.permutedWidth[ku] : none);
   }
   out.nl();
   valueRow(out, "P<O", r.shareAtMost, "0.000");

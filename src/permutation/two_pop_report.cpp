@@ -77,7 +77,8 @@ void forSelectedLoci(const TwoPopReportInfo& info, F f) {
 template <class Values>
 void distanceSection(LineWriter& w, const TwoPopReportInfo& info, const PairResult& r, const std::string& title,
                      const char* heading, const char* mask, int probColumn, const Values& values,
-                     const Vec1<ExtremeCount>& counts, const Cell& pool, const ExtremeCount& poolCount, Rounding terms) {
+                     const Vec1<ExtremeCount>& counts, const Cell& pool, const ExtremeCount& poolCount,
+                     Rounding terms) {
   w.nl().text(kStars).nl().nl();
   w.text(title).nl().text("  " + std::string(title.size() - 2, '-')).nl().nl();
   labelBlock(w, info, r);
