@@ -5,6 +5,7 @@
 // terms stays far below 1e-11 of their size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,23 +72,29 @@ bool onAHalf(Q q, int decimals) {
   return twice.den == 1 && twice.num % 2 != 0;
 }
 
-// One locus of a population: genotype classes (allele, allele, how many individuals).
+// One locus of a population: genotype classes (allele, allele, how many individuals); -1 for a missing
+// allele.
 struct Class {
   int a, b, count;
 };
 using Locus = std::vector<Class>;
 using Population = std::vector<Locus>;  // one entry per locus
 
-// Exact Fis = (He - Ho) / He of one locus; He from the allele counts, Ho from the typed individuals.
+// Exact Fis = (He - Ho) / He of one locus; He from the allele copies present, Ho from the individuals
+// with both.
 Q exactFis(const Locus& locus) {
   std::vector<Int> copies(20, 0);
   Int typed = 0, het = 0, total = 0;
   for (const Class& c : locus) {
-    typed += c.count;
-    het += c.a != c.b ? c.count : 0;
-    copies[static_cast<std::size_t>(c.a)] += c.count;
-    copies[static_cast<std::size_t>(c.b)] += c.count;
-    total += 2 * c.count;
+    if (c.a > 0 && c.b > 0) {
+      typed += c.count;
+      het += c.a != c.b ? c.count : 0;
+    }
+    for (int a : {c.a, c.b})
+      if (a > 0) {
+        copies[static_cast<std::size_t>(a)] += c.count;
+        total += c.count;
+      }
   }
   Q sumSq;
   for (Int c : copies) sumSq = sumSq + Q(c * c, total * total);
@@ -132,11 +139,21 @@ std::vector<Int> allelesOf(const Locus& locus) {
   return c;
 }
 
+// The largest allele code of the populations.
+int largestAllele(const std::vector<Population>& pops) {
+  int most = 1;
+  for (const Population& p : pops)
+    for (const Locus& l : p)
+      for (const Class& c : l) most = std::max({most, c.a, c.b});
+  return most;
+}
+
 // The data file of the populations: every population as many individuals as its largest locus holds,
 // the others missing at the loci that hold fewer.
 std::string dataFile(const std::vector<Population>& pops) {
   const std::size_t nLoci = pops[0].size();
-  std::string s = "Halves\n" + std::to_string(pops.size()) + "," + std::to_string(nLoci) + ",2\n";
+  std::string s = "Halves\n" + std::to_string(pops.size()) + "," + std::to_string(nLoci) + "," +
+                  std::to_string(largestAllele(pops)) + "\n";
   for (std::size_t l = 1; l <= nLoci; ++l) s += "L" + std::to_string(l) + "\n";
   for (std::size_t p = 0; p < pops.size(); ++p) {
     std::vector<std::vector<std::pair<int, int>>> rows(nLoci);
@@ -174,6 +191,9 @@ std::string trimmed(const std::string& s) {
 
 // Fis of -1/80: 2 heterozygotes and 79 homozygotes of the other allele.
 const Locus kFisMinus1Of80 = {{1, 2, 2}, {2, 2, 79}};
+// Fis of 1/400: 28 individuals with both alleles, of four codes, and 7 with one of them.
+const Locus kFis1Of400 = {{1, 2, 4}, {1, 3, 2}, {1, 4, 2}, {2, 3, 4}, {2, 4, 4}, {3, 4, 3}, {4, 4, 9},
+                          {1, -1, 1}, {3, -1, 3}, {4, -1, 3}};
 // Two loci of 54 individuals with Fis 1/400 on average.
 const Population kMeanFis1Of400 = {{{1, 1, 3}, {1, 2, 2}, {2, 2, 49}}, {{1, 1, 1}, {1, 2, 46}, {2, 2, 7}}};
 // Two loci of 162 individuals with Fis -3/400 on average.
@@ -194,6 +214,7 @@ TEST_F(PrintedHalves, FisAndItsMeanAsExactArithmeticRoundsThem) {
     Population pop;
   } cases[] = {
       {"Fis -1/80 at one locus", {kFisMinus1Of80}},
+      {"Fis 1/400 at one locus, with half-typed individuals", {kFis1Of400}},
       {"mean Fis 1/400 of two loci", kMeanFis1Of400},
       {"mean Fis -3/400 of two loci", kMeanFisMinus3Of400},
   };
@@ -271,6 +292,7 @@ TEST(PrintedHalvesWithin, TheTestWithinAPopulationPrintsFisAsExactArithmeticRoun
     Population pop;
   } cases[] = {
       {"Fis -1/80", {kFisMinus1Of80}},
+      {"Fis 1/400", {kFis1Of400}},
       {"mean Fis 1/400", kMeanFis1Of400},
       {"mean Fis -3/400", kMeanFisMinus3Of400},
   };
@@ -298,7 +320,7 @@ TEST(PrintedHalvesWithin, TheTestWithinAPopulationPrintsFisAsExactArithmeticRoun
     locSel[0] = 0;
     WithinTestChoice choice;
     choice.fis = true;
-    const WithinTestResult r = Test_Within_Population(g, 2, 1, locSel, 5, choice, 1);
+    const WithinTestResult r = Test_Within_Population(g, largestAllele({c.pop}), 1, locSel, 5, choice, 1);
     DataSet ds;
     ds.NLoci = static_cast<int>(nLoci);
     ds.PopName = {"", "P"};
