@@ -224,12 +224,12 @@ TEST(PermutationKernels, AmongColumnsOfEveryPermutationAreTheAnalysisValues) {
       setWorkerThreads(threads);
       const AmongTestResult r = Test_Among_Populations(g, d.ds.MaxAllele, d.sel.LocSel, nPerm, false, seed);
       ASSERT_EQ(r.permuted.size(), static_cast<std::size_t>(nPerm) + 1);
-      // The shares recounted from the plain rows and the sizes of their rounding: the kernel's sizes are
+      // The shares recounted from the plain rows and the widths of their rounding: the kernel's widths are
       // those too.
-      std::vector<double> observedSizes, sizes;
+      std::vector<double> observedWidths, widths;
       {
         GenotypeData own = g;
-        amongColumns(own, d.ds.MaxAllele, d.sel.LocSel, false, &observedSizes);
+        amongColumns(own, d.ds.MaxAllele, d.sel.LocSel, false, &observedWidths);
       }
       const std::size_t columns = r.observed.size();
       std::vector<int> defined(columns), below(columns), above(columns);
@@ -238,11 +238,12 @@ TEST(PermutationKernels, AmongColumnsOfEveryPermutationAreTheAnalysisValues) {
         GenotypeData shuffled;
         DealScratch scratch;
         Permute_Individuals_All_Pops(pool, populationSizes(g), rng, shuffled, scratch);
-        const std::vector<Cell> plain = amongColumns(shuffled, d.ds.MaxAllele, d.sel.LocSel, false, &sizes);
+        const std::vector<Cell> plain = amongColumns(shuffled, d.ds.MaxAllele, d.sel.LocSel, false, &widths);
         EXPECT_EQ(r.permuted[static_cast<std::size_t>(k)], plain) << c.what << ", permutation " << k << ", " << threads << " threads";
+        EXPECT_EQ(r.permutedWidth[static_cast<std::size_t>(k)], widths) << c.what << ", permutation " << k;
         for (std::size_t col = 0; col < columns && plain.size() == columns; ++col) {
           if (!plain[col] || !r.observed[col]) continue;
-          const Rounding rc = amongRounding(col, r.loci.size(), g.nPop(), std::max(sizes[col], observedSizes[col]));
+          const Rounding rc = amongRounding(widths[col], observedWidths[col]);
           ++defined[col];
           below[col] += atMost(*plain[col], *r.observed[col], rc);
           above[col] += atLeast(*plain[col], *r.observed[col], rc);

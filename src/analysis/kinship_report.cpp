@@ -7,9 +7,10 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// A share or mean as the report shows it: three decimals, dashes where the value is undefined.
-std::string share(const LineWriter& out, const Cell& c) {
-  return maskedCell(c, "0.000", out.decimalSign());
+// A share or mean as the report shows it: three decimals, dashes where the value is undefined. `width`:
+// what the value may be off by, in absolute terms (shares of counts: nothing beyond their own rounding).
+std::string share(const LineWriter& out, const Cell& c, double width = 0) {
+  return maskedCell(c, "0.000", out.decimalSign(), absoluteRounding(width));
 }
 
 void legendLines(LineWriter& out, std::initializer_list<const char*> lines) {
@@ -82,7 +83,7 @@ void printKinshipSection(LineWriter& out, const AnalysisView& m, const AnalysisO
     out.tab(100).text(share(out, cellAt(k.KinP125, p)));
     out.tab(110).text(share(out, cellAt(k.KinP250, p)));
     out.tab(120).text(share(out, cellAt(k.KinPGt250, p)));
-    out.tab(130).text(share(out, cellAt(k.KinMeanK, p)));
+    out.tab(130).text(share(out, cellAt(k.KinMeanK, p), at(p) < k.KinMeanKWidth.size() ? k.KinMeanKWidth[at(p)] : 0));
     out.nl();
   });
   out.nl();

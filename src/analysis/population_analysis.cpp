@@ -182,7 +182,7 @@ void Run_Population_Analysis(Model& m, AnalysisResults& r, const RunContext& run
   if (o.FlagDjNeighbours == 1)
     Calc_Dj_Neighbours(v, freq, r.dist.GeoDist, r.dist.GeoRounding, o.NNeighbours, d.DjNbLocPop, d.DjNbPop, present);
   run.progress("Differentiation");
-  Calc_Fst(v, freq, r.variation.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, present);
+  Calc_Fst(v, freq, r.variation.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, present, &d.FstRounding);
 
   run.progress("Clusters");
   if (o.FlagClusterGenepool == 1) Cluster_Average_Chain(m.ds.NPop, m.sel.PopSel, r.dist.DistDGMean, r.dist.ClusterDG);

@@ -1,15 +1,19 @@
 #include "analysis/quality_check.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "analysis/report_frame.h"
 #include "base/tolerance.h"
+#include "stats/differentiation.h"
 
 namespace kiwora {
 namespace {
 
-// The number that a value printed through the mask shows.
-double shown(double v, const std::string& mask) { return std::strtod(masked(v, mask, '.').c_str(), nullptr); }
+// The number that a value printed through the mask shows; `terms` as the mask takes it.
+double shown(double v, const std::string& mask, Rounding terms = {}) {
+  return std::strtod(masked(v, mask, '.', terms).c_str(), nullptr);
+}
 
 template <class T>
 const T* at(const Vec1<T>& v, int k) {
@@ -31,11 +35,15 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
   const auto& geneCount = m.alleles.GeneCount;
   const auto& v = m.variation.DiversityV;
   const auto& fis = m.variation.Fis;
+  const auto& he = m.variation.He;
+  const Vec1<Rounding>& fstRounding = m.diff.FstRounding.loc;
+  const int nPops = m.sel.countSelectedPops();
   for (int k = 1; k <= nLoci; ++k) {
     const auto ku = static_cast<std::size_t>(k);
     if (m.sel.LocSel[ku] != 1) continue;
     double share = 0, sumV = 0, sumFis = 0;
     int withData = 0, poly = 0, withFis = 0;
+    double fisUlps = 0, fisSize = 0;  // the largest rounding of the Fis values summed
     for (int i = 1; i <= m.ds.NPop; ++i) {
       if (m.sel.PopSel[static_cast<std::size_t>(i)] != 1) continue;
       const int copies = geneCount(i, k);
@@ -53,6 +61,11 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
           if (const Cell& f = fis(i, k)) {
             sumFis += *f;
             ++withFis;
+            if (const Cell& h = he(i, k)) {
+              const Rounding r = locusFisRounding(*f, *h);
+              fisUlps = std::max(fisUlps, r.ulps);
+              fisSize = std::max(fisSize, r.size);
+            }
           }
         }
       }
@@ -66,9 +79,14 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
     }
     q.PolyCount[ku] = poly;
     if (poly == 0) q.MeanFis[ku] = 0.0;
-    else if (withFis > 0) q.MeanFis[ku] = shown(sumFis / withFis, "0.000");
-    if (const double* dj = at(m.diff.DjLoc, k); dj && compared) q.Dj[ku] = shown(*dj, "0.000");
-    if (const Cell* fst = at(m.diff.FstLoc, k); fst && *fst) q.Fst[ku] = shown(**fst, "0.000");
+    // The mean of signed Fis values over the populations, off by their largest rounding and half an ulp of
+    // it per addition; Dj the mean over the populations of one locus's values.
+    else if (withFis > 0) q.MeanFis[ku] = shown(sumFis / withFis, "0.000", ofSums(withFis, fisUlps, fisSize));
+    if (const double* dj = at(m.diff.DjLoc, k); dj && compared) q.Dj[ku] = shown(*dj, "0.000", djRounding(1, nPops));
+    if (const Cell* fst = at(m.diff.FstLoc, k); fst && *fst) {
+      const Rounding* r = at(fstRounding, k);
+      q.Fst[ku] = shown(**fst, "0.000", r ? *r : Rounding{});
+    }
   }
   return q;
 }

@@ -8,6 +8,7 @@
 #include "analysis/report_sections.h"
 #include "base/tolerance.h"
 #include "stats/clustering.h"
+#include "stats/distances.h"
 
 namespace kiwora {
 namespace {
@@ -127,7 +128,10 @@ class Dendrogram {
   Units units_;
 };
 
-void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c, Member member, const std::string& distance) {
+// `terms`: what a distance between two populations may be off by; a level, a mean of such over the members
+// joined, adds an ulp of 1 per member.
+void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c, Member member,
+                  const std::string& distance, Rounding terms) {
   printSectionFrame(out, "#####   CLUSTER ANALYSIS   #####");
   out.tab(4).text("Method ").tab(20).text("= one growing cluster by unweighted average distance (not UPGMA)").nl();
   out.tab(4).text("Used Distance ").tab(20).text(distance).nl();
@@ -147,15 +151,20 @@ void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c,
   forSelectedLoci(m, [&](int k) { out.tab(4).text(m.ds.LocName[u(k)]).nl(); });
   out.nl();
   const char dec = out.decimalSign();
+  const Rounding level = ofSums(m.sel.countSelectedPops(), terms.ulps, 1);
   out.tab(5).text("No. Cluster").tab(20).text("Length").tab(30).text("Population").nl();
   out.tab(5).text(std::string(47, '_')).nl();
   for (int p = 1; p <= m.ds.NPop; ++p)
-    if (c.Step[u(p)] == 1)
-      out.tab(6).text("1").tab(20).text(maskedCell(c.Level[1], "0.0000", dec)).tab(30).text(m.ds.PopName[u(p)]).nl();
+    if (c.Step[u(p)] == 1) {
+      out.tab(6).text("1").tab(20).text(maskedCell(c.Level[1], "0.0000", dec, level));
+      out.tab(30).text(m.ds.PopName[u(p)]).nl();
+    }
   for (int s = 2; s <= c.NClusterSteps; ++s)
     for (int p = 1; p <= m.ds.NPop; ++p)
-      if (c.Step[u(p)] == s)
-        out.tab(5).num(s).tab(20).text(maskedCell(c.Level[u(s)], "0.0000", dec)).tab(30).text(m.ds.PopName[u(p)]).nl();
+      if (c.Step[u(p)] == s) {
+        out.tab(5).num(s).tab(20).text(maskedCell(c.Level[u(s)], "0.0000", dec, level));
+        out.tab(30).text(m.ds.PopName[u(p)]).nl();
+      }
   // A population without any defined distance (no complete multilocus genotype) cannot join the chain;
   // say so rather than leave it out silently.
   for (int p = 1; p <= m.ds.NPop; ++p)
@@ -190,12 +199,14 @@ void printCluster(LineWriter& out, const AnalysisView& m, const ClusterSteps& c,
 }  // namespace
 
 void printClusterGenepool(LineWriter& out, const AnalysisView& m) {
-  printCluster(out, m, m.dist.ClusterDG, Member::GenePool, "= Genetic Distance of Genpools (Gregorius 1974)");
+  printCluster(out, m, m.dist.ClusterDG, Member::GenePool, "= Genetic Distance of Genpools (Gregorius 1974)",
+               gregoriusRounding(m.sel.NSelLoci));
 }
 
 void printClusterMultilocus(LineWriter& out, const AnalysisView& m) {
+  // Half the summed differences of the types' shares: an ulp of 1 and a half per type.
   printCluster(out, m, m.dist.ClusterMLG, Member::Multilocus,
-               "= Genetic Distance of Multilocus Genotypes (Gregorius 1974)");
+               "= Genetic Distance of Multilocus Genotypes (Gregorius 1974)", ofSums(m.mlg.NMLGTypes, 2, 1));
 }
 
 }  // namespace kiwora

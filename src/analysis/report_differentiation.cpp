@@ -4,6 +4,7 @@
 
 #include "analysis/report_frame.h"
 #include "analysis/report_sections.h"
+#include "stats/differentiation.h"
 
 namespace kiwora {
 namespace {
@@ -26,6 +27,12 @@ bool differentiationDefined(const AnalysisView& m) { return m.sel.countSelectedP
 
 Cell when(bool defined, double v) { return defined ? Cell{v} : Cell{}; }
 
+// What every Dj of the report may be off by.
+Rounding djTerms(const AnalysisView& m) { return djRounding(m.sel.NSelLoci, m.sel.countSelectedPops()); }
+
+// What Fst or the standardised Fst of locus k may be off by; nothing where the run kept none.
+Rounding atLocus(const Vec1<Rounding>& r, int k) { return u(k) < r.size() ? r[u(k)] : Rounding{}; }
+
 }  // namespace
 
 void printDifferentiationDj(LineWriter& out, const AnalysisView& m) {
@@ -38,16 +45,17 @@ void printDifferentiationDj(LineWriter& out, const AnalysisView& m) {
   const DifferentiationStats& d = m.diff;
   const bool defined = differentiationDefined(m);
   const char dec = out.decimalSign();
+  const Rounding dj = djTerms(m);
   labelled(out, "Locus", populationHeader(rows) + " delta");
   forSelectedLoci(m, [&](int k) {
     labelled(out, m.ds.LocName[u(k)],
-             rows.valueRow("", "0.0000", [&](int i) { return when(defined, d.DjLocPop(i, k)); }) + " " +
-                 maskedCell(when(defined, d.DjLoc[u(k)]), "0.0000", dec));
+             rows.valueRow("", "0.0000", [&](int i) { return when(defined, d.DjLocPop(i, k)); }, dj) + " " +
+                 maskedCell(when(defined, d.DjLoc[u(k)]), "0.0000", dec, dj));
   });
   out.nl();
-  labelled(out, "GenePool", rows.valueRow("", "0.0000", [&](int i) { return when(defined, d.DjPop[u(i)]); }));
+  labelled(out, "GenePool", rows.valueRow("", "0.0000", [&](int i) { return when(defined, d.DjPop[u(i)]); }, dj));
   out.nl();
-  out.tab(1).text("Delta_T = " + maskedCell(when(defined, d.DjTotal), "0.0000", dec)).nl();
+  out.tab(1).text("Delta_T = " + maskedCell(when(defined, d.DjTotal), "0.0000", dec, dj)).nl();
 }
 
 void printDjNeighbours(LineWriter& out, const AnalysisView& m, int nNeighbours) {
@@ -58,12 +66,13 @@ void printDjNeighbours(LineWriter& out, const AnalysisView& m, int nNeighbours) 
   out.tab(1).text("Number of populations as next neighbours = " + std::to_string(nNeighbours)).nl();
   out.nl();
   out.nl();
+  const Rounding dj = djTerms(m);
   labelled(out, "Locus", populationHeader(rows));
   forSelectedLoci(m, [&](int k) {
-    labelled(out, m.ds.LocName[u(k)], rows.valueRow("", "0.0000", [&](int i) { return d.DjNbLocPop(i, k); }));
+    labelled(out, m.ds.LocName[u(k)], rows.valueRow("", "0.0000", [&](int i) { return d.DjNbLocPop(i, k); }, dj));
   });
   out.nl();
-  labelled(out, "GenePool", rows.valueRow("", "0.0000", [&](int i) { return d.DjNbPop[u(i)]; }));
+  labelled(out, "GenePool", rows.valueRow("", "0.0000", [&](int i) { return d.DjNbPop[u(i)]; }, dj));
   out.nl();
 }
 
@@ -72,18 +81,24 @@ void printFixationFst(LineWriter& out, const AnalysisView& m) {
   out.nl();
   const char dec = out.decimalSign();
   // Undefined with one selected population, and at a locus where fewer than two have data.
-  forSelectedLoci(m, [&](int k) { labelled(out, m.ds.LocName[u(k)], maskedCell(m.diff.FstLoc[u(k)], "0.0000", dec)); });
+  const FixationRoundings& r = m.diff.FstRounding;
+  forSelectedLoci(m, [&](int k) {
+    labelled(out, m.ds.LocName[u(k)], maskedCell(m.diff.FstLoc[u(k)], "0.0000", dec, atLocus(r.loc, k)));
+  });
   out.nl();
-  out.tab(1).text("Fst_G = " + maskedCell(m.diff.FstTotal, "0.0000", dec)).nl();
+  out.tab(1).text("Fst_G = " + maskedCell(m.diff.FstTotal, "0.0000", dec, r.total)).nl();
 }
 
 void printStandardisedFst(LineWriter& out, const AnalysisView& m) {
   printSectionFrame(out, "#####  STANDARDISED GENETIC FIXATION Fst (Hedrick 2005) #####");
   out.nl();
   const char dec = out.decimalSign();
-  forSelectedLoci(m, [&](int k) { labelled(out, m.ds.LocName[u(k)], maskedCell(m.diff.FstNLoc[u(k)], "0.0000", dec)); });
+  const FixationRoundings& r = m.diff.FstRounding;
+  forSelectedLoci(m, [&](int k) {
+    labelled(out, m.ds.LocName[u(k)], maskedCell(m.diff.FstNLoc[u(k)], "0.0000", dec, atLocus(r.locN, k)));
+  });
   out.nl();
-  out.tab(1).text("Fst_Gn = " + maskedCell(m.diff.FstNTotal, "0.0000", dec)).nl();
+  out.tab(1).text("Fst_Gn = " + maskedCell(m.diff.FstNTotal, "0.0000", dec, r.totalN)).nl();
 }
 
 }  // namespace kiwora

@@ -17,8 +17,9 @@ namespace {
 
 std::size_t u(int i) { return static_cast<std::size_t>(i); }
 
+// `terms`: what a locus's distance and the gene pool's may be off by.
 void distanceMatrices(LineWriter& out, const AnalysisView& m, const LocusDistances& perLocus, const auto& genePool,
-                      const ProgressFn& progress) {
+                      Rounding terms, const ProgressFn& progress) {
   out.nl();
   // Each locus's matrix is worked out and formatted on the pool a band of rows at a time, and written in
   // order, so neither the values nor the text of a whole matrix are held.
@@ -28,30 +29,32 @@ void distanceMatrices(LineWriter& out, const AnalysisView& m, const LocusDistanc
     out.nl();
     out.tab(4).text(m.ds.LocName[u(k)] + " (Alleles)").nl();
     out.nl();
-    Print_Pop_Matrix_Locus(out, m.ds.NPop, m.sel.PopSel, perLocus, k);
+    Print_Pop_Matrix_Locus(out, m.ds.NPop, m.sel.PopSel, perLocus, k, terms);
   });
   out.nl();
   out.tab(4).text("Gene pool").nl();
   out.nl();
   if (progress) progress("Report");
-  Print_Pop_Matrix(out, m.ds.NPop, m.sel.PopSel, genePool);
+  Print_Pop_Matrix(out, m.ds.NPop, m.sel.PopSel, genePool, terms);
 }
 
 }  // namespace
 
 void printGregoriusDistances(LineWriter& out, const AnalysisView& m, bool withMultilocus, const ProgressFn& progress) {
   printSectionFrame(out, "#####   GENETIC DISTANCE D (Gregorius 1974)  #####");
-  distanceMatrices(out, m, m.dist.DistDG, m.dist.DistDGMean, progress);
+  distanceMatrices(out, m, m.dist.DistDG, m.dist.DistDGMean, gregoriusRounding(m.sel.NSelLoci), progress);
   if (!withMultilocus) return;
   out.nl();
   out.tab(4).text("Genetic Distance of Multilocus-Genotypes").nl();
   out.nl();
-  Print_Pop_Matrix(out, m.ds.NPop, m.sel.PopSel, m.dist.DistMLG);
+  // Half the summed differences of the types' shares, each share a quotient of counts: an ulp of 1 and a
+  // half per type.
+  Print_Pop_Matrix(out, m.ds.NPop, m.sel.PopSel, m.dist.DistMLG, ofSums(m.mlg.NMLGTypes, 2, 1));
 }
 
 void printNeiDistances(LineWriter& out, const AnalysisView& m, const ProgressFn& progress) {
   printSectionFrame(out, "#####   GENETIC DISTANCE D (Nei 1972)   #####");
-  distanceMatrices(out, m, m.dist.DistDN, m.dist.DistDNMean, progress);
+  distanceMatrices(out, m, m.dist.DistDN, m.dist.DistDNMean, neiRounding(m.sel.NSelLoci), progress);
 }
 
 void printSpatialAndGeneticDistances(LineWriter& out, const AnalysisView& m) {
@@ -78,9 +81,11 @@ void printSpatialAndGeneticDistances(LineWriter& out, const AnalysisView& m) {
   }
   partFrom.push_back(pops.empty() ? 0 : pops.size() - 1);
   const FixedText kilometres(1, out.decimalSign()), distance(3, out.decimalSign());
-  const auto cell = [](std::string& row, const Cell& v, const FixedText& text, const char* undefined) {
+  const Rounding gregorius = gregoriusRounding(m.sel.NSelLoci);
+  const auto cell = [](std::string& row, const Cell& v, const FixedText& text, const char* undefined,
+                       Rounding terms = {}) {
     row += ';';
-    if (v && std::isfinite(*v)) text.append(row, *v);
+    if (v && std::isfinite(*v)) text.append(row, *v, terms);
     else row += undefined;
   };
   appendInOrder(out, partFrom.size() - 1, [&](std::size_t c, LineWriter& w) {
@@ -91,8 +96,8 @@ void printSpatialAndGeneticDistances(LineWriter& out, const AnalysisView& m) {
         const int j = pops[b];
         row.assign(m.ds.PopName[u(i)]).append("/").append(m.ds.PopName[u(j)]);
         cell(row, m.dist.GeoDist(i, j), kilometres, "---");
-        for (int k : loci) cell(row, m.dist.DistDG(i, j, k), distance, "-----");
-        cell(row, m.dist.DistDGMean(i, j), distance, "-----");
+        for (int k : loci) cell(row, m.dist.DistDG(i, j, k), distance, "-----", gregorius);
+        cell(row, m.dist.DistDGMean(i, j), distance, "-----", gregorius);
         w.text(row).nl();
       }
     }

@@ -51,8 +51,8 @@ std::string PopulationRows::dashRow(const std::string& start, int run) const {
   return s;
 }
 
-std::string PopulationRows::cellText(const Cell& v, const std::string& mask) const {
-  return maskedCell(v, mask, decimal);
+std::string PopulationRows::cellText(const Cell& v, const std::string& mask, Rounding terms) const {
+  return maskedCell(v, mask, decimal, terms);
 }
 
 }  // namespace kiwora

@@ -30,11 +30,12 @@ struct PopulationRows {
   // The start text, then `run` dashes for each selected population.
   std::string dashRow(const std::string& start, int run) const;
   // The start text, then for each selected population a blank and its value through the mask; an undefined
-  // value prints as dashes of the mask's width.
+  // value prints as dashes of the mask's width. `terms`: the rounding of the terms the values were formed
+  // from, for the printed digit (base/number_format.h).
   template <class Get>
-  std::string valueRow(const std::string& start, const std::string& mask, Get value) const {
+  std::string valueRow(const std::string& start, const std::string& mask, Get value, Rounding terms = {}) const {
     std::string s = start;
-    forSelected([&](int p) { s += " " + cellText(value(p), mask); });
+    forSelected([&](int p) { s += " " + cellText(value(p), mask, terms); });
     return s;
   }
   // The start text, then each count right-aligned in 6 characters.
@@ -66,7 +67,7 @@ struct PopulationRows {
   }
   char dec() const { return decimal; }
   char decimal = '.';
-  std::string cellText(const Cell& v, const std::string& mask) const;
+  std::string cellText(const Cell& v, const std::string& mask, Rounding terms = {}) const;
 };
 
 }  // namespace kiwora

@@ -12,10 +12,11 @@ namespace {
 std::size_t u(int i) { return static_cast<std::size_t>(i); }
 
 // Fis with a blank in the place of the sign, so that positive and negative values end in the same column.
-std::string signedFis(const Cell& fis, char dec) {
+// `terms`: what it may be off by (locusFisRounding, meanFisRounding).
+std::string signedFis(const Cell& fis, char dec, Rounding terms) {
   if (!fis) return " ----";
   if (!std::isfinite(*fis)) return maskedCell(fis, "0.000", dec);
-  return signedMasked(*fis, "0.000", dec);
+  return signedMasked(*fis, "0.000", dec, terms);
 }
 
 }  // namespace
@@ -33,17 +34,20 @@ void printHeterozygosity(LineWriter& out, const AnalysisView& m) {
     out.tab(60).text("Fis").nl();
     out.tab(5).text(std::string(58, '_')).nl();
     forSelectedLoci(m, [&](int k) {
-      const std::string he = maskedCell(v.He(i, k), "0.000", dec);
+      const Cell& heCell = v.He(i, k);
+      const std::string he = maskedCell(heCell, "0.000", dec, kHeRounding);
       // Without expected heterozygosity there is no fixation to show.
-      const bool noHe = !v.He(i, k) || masked(*v.He(i, k), "0.000", '.') == "0.000";
+      const bool noHe = !heCell || masked(*heCell, "0.000", '.', kHeRounding) == "0.000";
       out.tab(5).text(m.ds.LocName[u(k)]).tab(20).num(m.ds.NInd[u(i)]).tab(30).num(v.NIdentLoc(i, k));
       out.tab(40).text(maskedCell(v.Ho(i, k), "0.000", dec)).tab(50).text(he);
-      out.tab(60).text(noHe ? " ----" : signedFis(v.Fis(i, k), dec)).nl();
+      const Cell& fis = v.Fis(i, k);
+      out.tab(60).text(noHe ? " ----" : signedFis(fis, dec, fis ? locusFisRounding(*fis, *heCell) : Rounding{})).nl();
     });
+    const Rounding heMean = frequencyMeanRounding(v.He, i), fisMean = meanFisRounding(v, i);
     out.tab(5).text(std::string(60, '-')).nl();
     out.tab(5).text("Mean").tab(35).text(maskedCell(v.HoMean[u(i)], "0.000", dec)).zone();
-    out.tab(45).text(maskedCell(v.HeMean[u(i)], "0.000", dec)).zone();
-    out.tab(58).text(signedFis(v.FisMean[u(i)], dec)).nl();
+    out.tab(45).text(maskedCell(v.HeMean[u(i)], "0.000", dec, heMean)).zone();
+    out.tab(58).text(signedFis(v.FisMean[u(i)], dec, fisMean)).nl();
     out.nl();
     out.tab(4).text(std::string(37, '#')).nl();
   });
@@ -57,8 +61,8 @@ void printHeterozygosity(LineWriter& out, const AnalysisView& m) {
   out.tab(5).text("Nr. Pop").tab(20).text("Ho").tab(30).text("He").tab(40).text("Fis").nl();
   rows.forSelected([&](int i) {
     out.tab(5).num(i).tab(20).text(maskedCell(v.HoMean[u(i)], "0.0000", dec));
-    out.tab(30).text(maskedCell(v.HeMean[u(i)], "0.0000", dec));
-    out.tab(40).text(maskedCell(v.FisMean[u(i)], "0.0000", dec)).nl();
+    out.tab(30).text(maskedCell(v.HeMean[u(i)], "0.0000", dec, frequencyMeanRounding(v.He, i)));
+    out.tab(40).text(maskedCell(v.FisMean[u(i)], "0.0000", dec, meanFisRounding(v, i))).nl();
   });
   out.nl();
   out.nl();

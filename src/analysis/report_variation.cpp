@@ -27,19 +27,20 @@ std::string richnessCell(const Cell& v, char dec) {
   return maskedCell(v, "0.0", dec) + std::string(v && clearlyAbove(*v, 9.9, Rounding{kPrintedRoundingUlps}) ? 4 : 5, ' ');
 }
 
-// The per-locus rows of a table of values "0.000", then the summary row under its label.
+// The per-locus rows of a table of values "0.000", then the summary row under its label. `terms`: what
+// the per-locus values and the summaries may be off by, for the printed digit.
 template <class PerLocus, class Summary>
 void valueTable(LineWriter& out, const AnalysisView& m, int column, const std::string& summaryLabel, PerLocus perLocus,
-                Summary summary) {
+                Summary summary, Rounding terms = {}, Rounding summaryTerms = {}) {
   const PopulationRows rows{m, out.decimalSign()};
   out.tab(column).text(rows.numberRow("  ")).nl();
   out.tab(column).text(rows.dashRow("", 7)).nl();
   forSelectedLoci(m, [&](int k) {
     out.tab(1).text(m.ds.LocName[u(k)]).tab(column)
-        .text(rows.valueRow("", "0.000", [&](int i) { return perLocus(i, k); })).nl();
+        .text(rows.valueRow("", "0.000", [&](int i) { return perLocus(i, k); }, terms)).nl();
   });
   out.nl();
-  out.tab(1).text(summaryLabel).tab(column).text(rows.valueRow("", "0.000", summary)).nl();
+  out.tab(1).text(summaryLabel).tab(column).text(rows.valueRow("", "0.000", summary, summaryTerms)).nl();
   closeTable(out);
 }
 
@@ -134,8 +135,11 @@ void printDiversityV(LineWriter& out, const AnalysisView& m) {
 void printEvenness(LineWriter& out, const AnalysisView& m) {
   printSectionFrame(out, "#####   EVENESS (ALLELES)  #####");
   const VariationStats& v = m.variation;
+  // One minus half the summed differences of frequencies from 1/n: off by the frequency terms in ulps of 1,
+  // the means by an ulp of 1 more per locus.
   valueTable(
-      out, m, 10, "Mean", [&](int i, int k) { return v.Evenness(i, k); }, [&](int i) { return v.EvennessMean[u(i)]; });
+      out, m, 10, "Mean", [&](int i, int k) { return v.Evenness(i, k); }, [&](int i) { return v.EvennessMean[u(i)]; },
+      ofSums(1, kFrequencyTermUlps, 1), ofSums(m.sel.NSelLoci, kFrequencyTermUlps + 1, 1));
 }
 
 void printMultilocusVariation(LineWriter& out, const AnalysisView& m) {

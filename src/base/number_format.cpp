@@ -61,7 +61,7 @@ int maskDecimals(const std::string& mask) {
   return p == std::string::npos ? 0 : static_cast<int>(mask.size() - p - 1);
 }
 
-bool printedUnits(double v, int decimals, unsigned long long& units) {
+bool printedUnits(double v, int decimals, unsigned long long& units, Rounding terms) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (decimals < 0 || decimals > 22) return false;
@@ -72,21 +72,25 @@ bool printedUnits(double v, int decimals, unsigned long long& units) {
   const double whole = std::floor(scaled);
   const double off = scaled - whole - 0.5;  // scaled - whole is exact
   // A value on a decimal half in exact arithmetic reaches the masks a few ulps off it: a quotient of counts
-  // (3/80) is off by half an ulp, a mean of at most a few hundred terms or a difference of values up to
-  // a hundred times its own size (1 - 0.9625) by at most kPrintedRoundingUlps of itself. Closer to the half
-  // than that it rounds up; anything farther, 1e-11 of the value included, rounds as exact arithmetic
-  // does. The width is never more than a thousandth of a unit: with many digits printed, ulps of the value
-  // would reach the printed digit itself.
-  const double tolerance = std::min(kPrintedRoundingUlps * kUlp * scaled, 1e-3);
+  // (3/80) is off by half an ulp, a mean of at most a few hundred terms of one sign by at most
+  // kPrintedRoundingUlps of itself. A value formed by cancellation (He - Ho over He, one minus a sum of
+  // squares, a mean of signed values) is off by ulps of its terms, not of itself: its caller names them in
+  // `terms`. Closer to the half than the larger of the two it rounds up; anything farther, 1e-11 of the
+  // terms included, rounds as exact arithmetic does. The width is never more than a thousandth of a unit:
+  // with many digits printed, ulps of the value would reach the printed digit itself.
+  double tolerance = kPrintedRoundingUlps * kUlp * scaled;
+  if (terms.ulps > 0)
+    tolerance = std::max(tolerance, terms.ulps * kUlp * std::max(scaled, std::fabs(terms.size) * unit));
+  tolerance = std::min(tolerance, 1e-3);
   units = static_cast<unsigned long long>(whole) + (off >= -tolerance ? 1 : 0);
   return true;
 }
 
 namespace {
 
-bool formatFixedFast(char* buf, double v, int decimals, char dec, std::size_t& length) {
+bool formatFixedFast(char* buf, double v, int decimals, char dec, Rounding terms, std::size_t& length) {
   unsigned long long r = 0;
-  if (!printedUnits(v, decimals, r)) return false;
+  if (!printedUnits(v, decimals, r, terms)) return false;
   const bool nonZero = r != 0;
   char digits[24];
   int n = 0;
@@ -106,10 +110,10 @@ bool formatFixedFast(char* buf, double v, int decimals, char dec, std::size_t& l
 
 }  // namespace
 
-std::size_t formatFixed(char* buf, double v, int decimals, char dec) {
+std::size_t formatFixed(char* buf, double v, int decimals, char dec, Rounding terms) {
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxMaskDecimals) decimals = kMaxMaskDecimals;
-  if (std::size_t length = 0; formatFixedFast(buf, v, decimals, dec, length)) return length;
+  if (std::size_t length = 0; formatFixedFast(buf, v, decimals, dec, terms, length)) return length;
   char* const end = buf + kFixedBufferSize;
   char* last = std::to_chars(buf, end, v, std::chars_format::fixed, decimals).ptr;
   // Past 10^12 units of the last place (or 22 places) the double holds no digits to spare beyond the
@@ -159,13 +163,13 @@ std::size_t formatFixed(char* buf, double v, int decimals, char dec) {
   return static_cast<std::size_t>(last - buf);
 }
 
-std::string masked(double v, const std::string& mask, char dec) {
+std::string masked(double v, const std::string& mask, char dec, Rounding terms) {
   char buf[kFixedBufferSize];
-  return std::string(buf, formatFixed(buf, v, maskDecimals(mask), dec));
+  return std::string(buf, formatFixed(buf, v, maskDecimals(mask), dec, terms));
 }
 
-std::string signedMasked(double v, const std::string& mask, char dec) {
-  std::string s = masked(v, mask, dec);
+std::string signedMasked(double v, const std::string& mask, char dec, Rounding terms) {
+  std::string s = masked(v, mask, dec, terms);
   if (s.empty() || s[0] != '-') s.insert(s.begin(), ' ');
   return s;
 }
@@ -185,13 +189,14 @@ double leadingNumber(const std::string& text) {
   return std::strtod(text.substr(start, i - start).c_str(), nullptr);
 }
 
-std::string maskedOr(const Cell& v, const std::string& mask, char decimalSign, const std::string& undefined) {
+std::string maskedOr(const Cell& v, const std::string& mask, char decimalSign, const std::string& undefined,
+                     Rounding terms) {
   if (!v || !std::isfinite(*v)) return undefined;
-  return masked(*v, mask, decimalSign);
+  return masked(*v, mask, decimalSign, terms);
 }
 
-std::string maskedCell(const Cell& v, const std::string& mask, char decimalSign) {
-  return maskedOr(v, mask, decimalSign, std::string(mask.size(), '-'));
+std::string maskedCell(const Cell& v, const std::string& mask, char decimalSign, Rounding terms) {
+  return maskedOr(v, mask, decimalSign, std::string(mask.size(), '-'), terms);
 }
 
 }  // namespace kiwora

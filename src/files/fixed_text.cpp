@@ -24,16 +24,16 @@ FixedText::FixedText(int decimals, char decimalSign) : decimals_(decimals), dec_
   }
 }
 
-void FixedText::append(std::string& s, double v) const {
+void FixedText::append(std::string& s, double v, Rounding terms) const {
   // formatFixed's own rounding decides the entry.
   unsigned long long r = 0;
-  if (!text_.empty() && printedUnits(v, decimals_, r) && r < text_.size()) {
+  if (!text_.empty() && printedUnits(v, decimals_, r, terms) && r < text_.size()) {
     if (v < 0 && r != 0) s += '-';
     s.append(text_[r].data(), length_[r]);
     return;
   }
   char buf[kFixedBufferSize];
-  s.append(buf, formatFixed(buf, v, decimals_, dec_));
+  s.append(buf, formatFixed(buf, v, decimals_, dec_, terms));
 }
 
 }  // namespace kiwora

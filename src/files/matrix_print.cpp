@@ -18,7 +18,7 @@ constexpr const char* kUndefined = "------  ";
 // rowValues(k, vals) fills vals[m] for m = k + 1..n - 1 with the cell of pops[k] and pops[m], NaN when
 // undefined; it is called from the pool's threads, a row at a time.
 template <class RowValues>
-void printMatrix(LineWriter& w, int nPop, const Vec1<int>& popSel, RowValues rowValues) {
+void printMatrix(LineWriter& w, int nPop, const Vec1<int>& popSel, RowValues rowValues, Rounding terms) {
   std::vector<int> pops;
   for (int p = 1; p <= nPop; ++p)
     if (p < static_cast<int>(popSel.size()) && popSel[static_cast<std::size_t>(p)] == 1) pops.push_back(p);
@@ -53,7 +53,7 @@ void printMatrix(LineWriter& w, int nPop, const Vec1<int>& popSel, RowValues row
         if (std::isnan(vals[m])) {
           cells += kUndefined;
         } else {
-          cellText.append(cells, vals[m]);
+          cellText.append(cells, vals[m], terms);
           cells += "  ";
         }
       }
@@ -82,27 +82,29 @@ std::vector<int> selectedOf(int nPop, const Vec1<int>& popSel) {
 }
 
 template <class CellAt>
-void printCells(LineWriter& w, int nPop, const Vec1<int>& popSel, CellAt cellAt) {
+void printCells(LineWriter& w, int nPop, const Vec1<int>& popSel, CellAt cellAt, Rounding terms) {
   const std::vector<int> pops = selectedOf(nPop, popSel);
-  printMatrix(w, nPop, popSel, fromCells(pops, cellAt));
+  printMatrix(w, nPop, popSel, fromCells(pops, cellAt), terms);
 }
 
 }  // namespace
 
-void Print_Pop_Matrix(LineWriter& w, int nPop, const Vec1<int>& popSel, const Table2<double>& Matrix) {
-  printCells(w, nPop, popSel, [&](int i, int j) -> Cell { return Matrix(i, j); });
+void Print_Pop_Matrix(LineWriter& w, int nPop, const Vec1<int>& popSel, const Table2<double>& Matrix, Rounding terms) {
+  printCells(w, nPop, popSel, [&](int i, int j) -> Cell { return Matrix(i, j); }, terms);
 }
 
-void Print_Pop_Matrix(LineWriter& w, int nPop, const Vec1<int>& popSel, const Table2<Cell>& Matrix) {
-  printCells(w, nPop, popSel, [&](int i, int j) { return Matrix(i, j); });
+void Print_Pop_Matrix(LineWriter& w, int nPop, const Vec1<int>& popSel, const Table2<Cell>& Matrix, Rounding terms) {
+  printCells(w, nPop, popSel, [&](int i, int j) { return Matrix(i, j); }, terms);
 }
 
-void Print_Pop_Matrix_Rows(LineWriter& w, int nPop, const Vec1<int>& popSel, const MatrixRows& rowValues) {
-  printMatrix(w, nPop, popSel, rowValues);
+void Print_Pop_Matrix_Rows(LineWriter& w, int nPop, const Vec1<int>& popSel, const MatrixRows& rowValues,
+                           Rounding terms) {
+  printMatrix(w, nPop, popSel, rowValues, terms);
 }
 
-void Print_Pop_Matrix(LineWriter& w, int nPop, const Vec1<int>& popSel, const std::function<Cell(int, int)>& cellAt) {
-  printCells(w, nPop, popSel, cellAt);
+void Print_Pop_Matrix(LineWriter& w, int nPop, const Vec1<int>& popSel, const std::function<Cell(int, int)>& cellAt,
+                      Rounding terms) {
+  printCells(w, nPop, popSel, cellAt, terms);
 }
 
 }  // namespace kiwora

@@ -72,6 +72,7 @@ struct Reference {
 struct RowTally {
   int np = 0, nd00 = 0, nd05 = 0, nd10 = 0, nk = 0, k125 = 0, k250 = 0, kGt250 = 0;
   double sumD = 0, sumK = 0;
+  double kinWidth = 0, kinSize = 0;  // the largest width of a Kin summed, and the largest |Kin|
   double minD = std::numeric_limits<double>::infinity(), maxD = -std::numeric_limits<double>::infinity();
   std::array<int, kKinClasses> cls{};
   std::string lines;
@@ -147,6 +148,8 @@ struct PopulationPairs {
       if (kin) {
         ++t.nk;
         t.sumK += *kin;
+        t.kinWidth = std::max(t.kinWidth, kinRounding.width(*kin, *kin));
+        t.kinSize = std::max(t.kinSize, std::fabs(*kin));
         // An exact 0.125 or 0.25 belongs to the class below it.
         const bool above05 = clearlyAbove(*kin, 0.05, kinRounding),
                    above125 = clearlyAbove(*kin, 0.125, kinRounding), above25 = clearlyAbove(*kin, 0.25, kinRounding);
@@ -164,6 +167,7 @@ struct PopulationPairs {
         line.fD0 = static_cast<double>(c0) / nloc;
         line.fD1 = static_cast<double>(c1) / nloc;
         line.kin = kin;
+        if (kin) line.kinWidth = kinRounding.width(*kin, *kin);
         if (bounds) line.ci = pairsClassText(dgm, *bounds);
         t.lines += pairLineText(*name, line);
       }
@@ -463,6 +467,7 @@ void Kinship_Ind_Pairs(const GenotypeReader& g, const Vec1<std::string>& PopName
                         &out.KinMeanK, &out.KinPSE, &out.KinPFS, &out.KinPFSHS, &out.KinPHS, &out.KinPHSNR, &out.KinPNR,
                         &out.KinPNN})
     *v = makeVec1<Cell>(nPop);
+  out.KinMeanKWidth = makeVec1<double>(nPop);
 
   const std::vector<int> loci = selectedLoci(g);
   const int nSel = static_cast<int>(loci.size());
@@ -544,6 +549,8 @@ void Kinship_Ind_Pairs(const GenotypeReader& g, const Vec1<std::string>& PopName
         sum.kGt250 += t.kGt250;
         sum.sumD += t.sumD;
         sum.sumK += t.sumK;
+        sum.kinWidth = std::max(sum.kinWidth, t.kinWidth);
+        sum.kinSize = std::max(sum.kinSize, t.kinSize);
         sum.minD = std::min(sum.minD, t.minD);
         sum.maxD = std::max(sum.maxD, t.maxD);
         for (int c = 0; c < kKinClasses; ++c) sum.cls[at(c)] += t.cls[at(c)];
@@ -569,6 +576,8 @@ void Kinship_Ind_Pairs(const GenotypeReader& g, const Vec1<std::string>& PopName
     }
     if (sum.nk > 0) {
       out.KinMeanK[at(i)] = sum.sumK / sum.nk;
+      // Off by the largest rounding of its terms, half an ulp of their sum per addition, and the quotient.
+      out.KinMeanKWidth[at(i)] = sum.kinWidth + kUlp * (sum.nk + 1) * sum.kinSize;
       out.KinP125[at(i)] = static_cast<double>(sum.k125) / sum.nk;
       out.KinP250[at(i)] = static_cast<double>(sum.k250) / sum.nk;
       out.KinPGt250[at(i)] = static_cast<double>(sum.kGt250) / sum.nk;

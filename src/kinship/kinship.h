@@ -49,6 +49,9 @@ struct KinshipResults {
   Vec1<Cell> KinP250;   // 0.125 < Kin <= 0.25
   Vec1<Cell> KinPGt250; // Kin > 0.25
   Vec1<Cell> KinMeanK;  // mean Kin over KinNK
+  // What each KinMeanK may be off by, in absolute terms, for its printed digit: a mean of signed values,
+  // each formed by cancellation, carries their rounding, not its own.
+  Vec1<double> KinMeanKWidth;
   // Shares of the evaluated pairs in the classes SE, FS, FS_HS, HS, HS_NR, NR, NN; only with intervals
   // simulated in the same run and at least one evaluated pair.
   Vec1<Cell> KinPSE, KinPFS, KinPFSHS, KinPHS, KinPHSNR, KinPNR, KinPNN;

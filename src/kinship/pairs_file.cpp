@@ -10,7 +10,7 @@ std::string pairLineText(const std::string& popName, const PairLine& p) {
   s += "," + std::to_string(p.ind1) + "," + std::to_string(p.ind2) + "," + std::to_string(p.nLoci);
   s += "," + masked(p.dgm, "0.0000") + "," + p.ci;  // a class text of our own, never a comma
   s += "," + masked(p.fD0, "0.0000") + "," + masked(p.fD1, "0.0000") + ",";
-  if (p.kin) s += masked(*p.kin, "0.0000");
+  if (p.kin) s += masked(*p.kin, "0.0000", '.', absoluteRounding(p.kinWidth));
   return s + "\r\n";
 }
 

@@ -16,6 +16,7 @@ struct PairLine {
   int ind1 = 0, ind2 = 0, nLoci = 0;
   double dgm = 0, fD0 = 0, fD1 = 0;
   std::optional<double> kin;  // none when the reference variance of the pair is 0
+  double kinWidth = 0;        // what kin may be off by, in absolute terms, for its printed digit
   std::string ci;             // class text; empty without simulated intervals in this run
 };
 

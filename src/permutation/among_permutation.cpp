@@ -15,8 +15,15 @@
 #include "stats/variation_stats.h"
 
 namespace kiwora {
+namespace {
+
+// The absolute width of a value's rounding; 0 for an undefined value.
+double widthOf(const Cell& v, Rounding r) { return v ? r.width(*v, *v) : 0; }
+
+}  // namespace
+
 std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant,
-                               std::vector<double>* sizes) {
+                               std::vector<double>* widths) {
   const Vec1<int> all = everySlot(g.nPop());
   const GenotypeView v = viewOfCopy(g, maxAllele, all, locSel);
 
@@ -26,8 +33,8 @@ std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& 
   Calc_Heterozygosity(v, a, var);
   DifferentiationStats d;
   Calc_Dj(v, a.AlleleFreq, d.DjLocPop, d.DjPop, d.DjLoc, d.DjTotal, &a.PresentCodes);
-  FixationSizes fixation;
-  Calc_Fst(v, a.AlleleFreq, var.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, &a.PresentCodes, &fixation);
+  FixationRoundings fr;
+  Calc_Fst(v, a.AlleleFreq, var.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, &a.PresentCodes, &fr);
 
   std::vector<Cell> c;
   std::vector<int> loci;
@@ -40,28 +47,24 @@ std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& 
   c.push_back(d.FstTotal);
   for (int l : loci) c.push_back(d.FstNLoc[static_cast<std::size_t>(l)]);
   c.push_back(d.FstNTotal);
-  if (sizes) {
-    sizes->assign(c.size(), 1.0);
-    const std::size_t n = loci.size();
-    for (std::size_t x = 0; x < n; ++x) {
-      (*sizes)[n + 1 + x] = fixation.fstLoc[static_cast<std::size_t>(loci[x])];
-      (*sizes)[2 * n + 2 + x] = fixation.fstNLoc[static_cast<std::size_t>(loci[x])];
-    }
-    (*sizes)[2 * n + 1] = fixation.fstTotal;
-    (*sizes)[3 * n + 2] = fixation.fstNTotal;
+  if (widths) {
+    const Rounding dj = djRounding(static_cast<int>(loci.size()), static_cast<int>(v.selectedPops().size()));
+    std::vector<Rounding> r;
+    r.reserve(c.size());
+    for (std::size_t x = 0; x <= loci.size(); ++x) r.push_back(dj);
+    for (int l : loci) r.push_back(fr.loc[static_cast<std::size_t>(l)]);
+    r.push_back(fr.total);
+    for (int l : loci) r.push_back(fr.locN[static_cast<std::size_t>(l)]);
+    r.push_back(fr.totalN);
+    widths->resize(c.size());
+    for (std::size_t x = 0; x < c.size(); ++x) (*widths)[x] = widthOf(c[x], r[x]);
   }
   return c;
 }
 
-Rounding amongRounding(std::size_t column, std::size_t nLoci, int nPop, double size) {
-  // Each column from frequencies pooled over the populations, the means over the tested loci an ulp per
-  // locus more (taken for every column).
-  const double loci = static_cast<double>(nLoci), pops = static_cast<double>(nPop);
-  return column <= nLoci ? ofSums(loci, pooledFrequencyTermUlps(pops), 1) : fixationRounding(pops, loci, size);
-}
-
 TableNeed amongTestTableNeed(int nPerm, int nSelLoci) {
-  const double rowBytes = 3.0 * (nSelLoci + 1) * sizeof(Cell) + sizeof(std::vector<Cell>);
+  const double rowBytes = 3.0 * (nSelLoci + 1) * (sizeof(Cell) + sizeof(double)) + sizeof(std::vector<Cell>) +
+                         sizeof(std::vector<double>);
   return {(nPerm + 1.0) * rowBytes, "\"Number of permutations\" " + std::to_string(nPerm) + " with " +
                                         std::to_string(nSelLoci) + " selected loci"};
 }
@@ -118,15 +121,14 @@ class AmongKernel {
     std::vector<double> f, he, total, complement, djLocPop;
   };
 
-  // `sizes`: what scales each column's rounding, as amongColumns gives it.
-  void columns(Random& rng, Work& w, std::vector<Cell>& out, std::vector<double>& sizes) const {
+  void columns(Random& rng, Work& w, std::vector<Cell>& out, std::vector<double>& widths) const {
     const std::size_t nPop = start_.size() - 1, nLoci = codes_.size();
     pool_.shuffleRows(start_.back(), rng, w.order);
     w.popOf.resize(start_.back());
     for (std::size_t p = 0; p < nPop; ++p)
       for (std::size_t r = start_[p]; r < start_[p + 1]; ++r) w.popOf[w.order[r]] = static_cast<int>(p);
     out.assign(3 * (nLoci + 1), std::nullopt);
-    sizes.assign(out.size(), 1.0);
+    widths.assign(out.size(), 0.0);
     const auto djLoc = [&](std::size_t x) -> Cell& { return out[x]; };
     Cell& djTotal = out[nLoci];
     const auto fstLoc = [&](std::size_t x) -> Cell& { return out[nLoci + 1 + x]; };
@@ -167,8 +169,8 @@ class AmongKernel {
           [&](int p, std::size_t c) { return w.f[static_cast<std::size_t>(p) * nCodes + c]; },
           [&](int p) { return w.he[static_cast<std::size_t>(p)]; });
       fst.add(locus, fstLoc(x), fstNLoc(x));
-      sizes[nLoci + 1 + x] = locus.fstSize;
-      sizes[2 * nLoci + 2 + x] = locus.fstNSize;
+      widths[nLoci + 1 + x] = widthOf(fstLoc(x), locus.fstRounding);
+      widths[2 * nLoci + 2 + x] = widthOf(fstNLoc(x), locus.fstNRounding);
     }
 
     double djSum = 0;
@@ -184,8 +186,10 @@ class AmongKernel {
     }
     djTotal = djSum / k;
     fst.finish(fstTotal, fstNTotal);
-    sizes[2 * nLoci + 1] = fst.fstSize;
-    sizes[3 * nLoci + 2] = fst.fstNSize;
+    const Rounding dj = djRounding(static_cast<int>(nLoci), static_cast<int>(nPop));
+    for (std::size_t x = 0; x <= nLoci; ++x) widths[x] = widthOf(out[x], dj);
+    widths[2 * nLoci + 1] = widthOf(fstTotal, fst.totalRounding());
+    widths[3 * nLoci + 2] = widthOf(fstNTotal, fst.totalNRounding());
   }
 
  private:
@@ -243,13 +247,11 @@ class AmongKernel {
   std::vector<std::vector<int>> index_;        // per selected locus: code -> place in codes_, -1 untyped
 };
 
-// What one thread keeps for the permutations it runs, and its counts of them per column.
+// What one thread keeps for the permutations it runs.
 struct AmongWork {
   AmongKernel::Work kernel;
   DealScratch deal;
   GenotypeData shuffled;  // only with the dominant correction, which takes the analysis's own path
-  std::vector<double> sizes;
-  std::vector<int> defined, below, above;
 };
 
 }  // namespace
@@ -264,50 +266,49 @@ AmongTestResult Test_Among_Populations(const GenotypeData& given, int givenMaxAl
   r.nPerm = nPerm;
   for (int l = 1; l <= g.nLoci(); ++l)
     if (l < static_cast<int>(locSel.size()) && locSel[static_cast<std::size_t>(l)] == 1) r.loci.push_back(l);
-  std::vector<double> observedSizes;
+  std::vector<double> observedWidth;
   {
     GenotypeData own = g;
-    r.observed = amongColumns(own, maxAllele, locSel, dominant, &observedSizes);
+    r.observed = amongColumns(own, maxAllele, locSel, dominant, &observedWidth);
   }
-  const std::size_t columns = r.observed.size(), nLoci = r.loci.size();
 
   r.permuted.assign(static_cast<std::size_t>(nPerm) + 1, {});
+  r.permutedWidth.assign(static_cast<std::size_t>(nPerm) + 1, {});
   const PooledSample pooled = poolOfAllPopulations(g, locSel);
   const std::vector<int> sizes = populationSizes(g);
   const AmongKernel kernel(pooled, sizes, maxAllele);
   // One set of buffers per thread taking part, kept from chunk to chunk.
   std::vector<AmongWork> work(static_cast<std::size_t>(loopThreads()));
-  for (AmongWork& w : work) w.defined = w.below = w.above = std::vector<int>(columns, 0);
   forEachPermutationChunk(nPerm, progress, [&](int first, int last, int slot) {
     AmongWork& w = work[static_cast<std::size_t>(slot)];
     for (int k = first; k <= last; ++k) {
       Random rng = Random::stream(runSeed, 0, k);
       std::vector<Cell>& row = r.permuted[static_cast<std::size_t>(k)];
+      std::vector<double>& widths = r.permutedWidth[static_cast<std::size_t>(k)];
       if (!dominant) {
-        kernel.columns(rng, w.kernel, row, w.sizes);
-      } else {
-        Permute_Individuals_All_Pops(pooled, sizes, rng, w.shuffled, w.deal);
-        row = amongColumns(w.shuffled, maxAllele, locSel, dominant, &w.sizes);
+        kernel.columns(rng, w.kernel, row, widths);
+        continue;
       }
-      for (std::size_t c = 0; c < columns; ++c) {
-        const Cell &o = r.observed[c], &s = row[c];
-        if (!o || !s) continue;
-        const Rounding rc = amongRounding(c, nLoci, g.nPop(), std::max(observedSizes[c], w.sizes[c]));
-        ++w.defined[c];
-        w.below[c] += atMost(*s, *o, rc);
-        w.above[c] += atLeast(*s, *o, rc);
-      }
+      Permute_Individuals_All_Pops(pooled, sizes, rng, w.shuffled, w.deal);
+      row = amongColumns(w.shuffled, maxAllele, locSel, dominant, &widths);
     }
   });
 
+  const std::size_t columns = r.observed.size();
   r.shareAtMost.assign(columns, std::nullopt);
   r.shareAtLeast.assign(columns, std::nullopt);
   for (std::size_t c = 0; c < columns; ++c) {
+    const Cell& o = r.observed[c];
+    if (!o) continue;
     int defined = 0, below = 0, above = 0;
-    for (const AmongWork& w : work) {
-      defined += w.defined[c];
-      below += w.below[c];
-      above += w.above[c];
+    for (int k = 1; k <= nPerm; ++k) {
+      const Cell& s = r.permuted[static_cast<std::size_t>(k)][c];
+      if (!s) continue;
+      ++defined;
+      // Fst divides by Ht: a small Ht makes its rounding far more than ulps of the values compared.
+      const Rounding rounding = amongRounding(r.permutedWidth[static_cast<std::size_t>(k)][c], observedWidth[c]);
+      below += atMost(*s, *o, rounding);
+      above += atLeast(*s, *o, rounding);
     }
     if (defined == 0) continue;
     r.shareAtMost[c] = static_cast<double>(below) / defined;

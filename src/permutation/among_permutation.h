@@ -20,20 +20,25 @@ struct AmongTestResult {
   // total. Undefined where the statistic is.
   std::vector<Cell> observed;
   std::vector<std::vector<Cell>> permuted;  // [perm 1..nPerm][column]; row 0 unused
+  // What each value may be off by, in absolute terms, for its printed digit: Dj and Fst are formed by
+  // cancellation of terms of size 1, and Fst divides by Ht. The same layout as permuted.
+  std::vector<std::vector<double>> permutedWidth;
   // Share of the permutations (where the column is defined) at or below, and at or above, the observed
   // value; ties count on both sides. Undefined when the observed value is.
   std::vector<Cell> shareAtMost, shareAtLeast;
 };
 
 // The columns of one data set: allele frequencies, He, Dj and Fst over every population of `g` and the
-// loci selected in locSel, with the functions of the analysis. `sizes`, if given, gets per column what
-// scales its rounding (the Rounding's size: FixationSizes for Fst and the standardised Fst, 1 for Dj).
+// loci selected in locSel, with the functions of the analysis; `widths`, when given, receives what each
+// value may be off by.
 std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& locSel, bool dominant,
-                               std::vector<double>* sizes = nullptr);
+                               std::vector<double>* widths = nullptr);
 
-// The rounding of a column's two values compared, of `nLoci` tested loci and `nPop` populations, `size`
-// the larger of the two values' sizes (amongColumns).
-Rounding amongRounding(std::size_t column, std::size_t nLoci, int nPop, double size);
+// A permuted value and the observed one of a column, each off by at most its width (amongColumns): equal
+// in exact arithmetic, they lie within the sum of the two widths.
+inline Rounding amongRounding(double permutedWidth, double observedWidth) {
+  return absoluteRounding(permutedWidth + observedWidth);
+}
 
 // The rows a run keeps until the shares are counted: Dj, Fst and standardised Fst of every selected locus
 // and in total, for the observed data and each permutation.

@@ -7,9 +7,13 @@
 namespace kiwora {
 namespace {
 
-void valueRow(LineWriter& out, const std::string& start, const std::vector<Cell>& values, const std::string& mask) {
+// `widths`: what each value may be off by (none for shares of counts).
+void valueRow(LineWriter& out, const std::string& start, const std::vector<Cell>& values, const std::string& mask,
+              const std::vector<double>& widths = {}) {
   std::string s = start;
-  for (const Cell& v : values) s += ";" + maskedOr(v, mask, out.decimalSign(), "-");
+  for (std::size_t c = 0; c < values.size(); ++c)
+    s += ";" + maskedOr(values[c], mask, out.decimalSign(), "-",
+                        c < widths.size() ? absoluteRounding(widths[c]) : Rounding{});
   out.text(s).nl();
 }
 
@@ -33,7 +37,11 @@ void printAmongTestReport(LineWriter& out, const AmongTestResult& r, const Vec1<
     head += std::string(", ") + g.total;
   }
   out.text(head).nl();
-  for (int k = 1; k <= r.nPerm; ++k) valueRow(out, std::to_string(k), r.permuted[static_cast<std::size_t>(k)], "0.0000");
+  for (int k = 1; k <= r.nPerm; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    const std::vector<double> none;
+    valueRow(out, std::to_string(k), r.permuted[ku], "0.0000", ku < r.permutedWidth.size() ? r.permutedWidth[ku] : none);
+  }
   out.nl();
   valueRow(out, "P<O", r.shareAtMost, "0.000");
   out.nl();

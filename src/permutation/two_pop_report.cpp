@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/matrix_print.h"
+#include "stats/distances.h"
 
 namespace kiwora {
 namespace {
@@ -23,9 +24,10 @@ std::string unitText(ResamplingUnit u) {
   return "";
 }
 
-// An undefined or infinite value prints as the analysis report prints an undefined distance.
-std::string fmt(const LineWriter& w, const Cell& c, const char* mask) {
-  return maskedOr(c, mask, w.decimalSign(), kUndefinedValue);
+// An undefined or infinite value prints as the analysis report prints an undefined distance. `terms`: what
+// the value may be off by.
+std::string fmt(const LineWriter& w, const Cell& c, const char* mask, Rounding terms = {}) {
+  return maskedOr(c, mask, w.decimalSign(), kUndefinedValue, terms);
 }
 
 // A probability, or "No Test!" when the observed value prints as zero or nothing could be compared.
@@ -40,10 +42,13 @@ std::string probOnly(const LineWriter& w, const ExtremeCount& c) {
   return p ? masked(*p, "0.000", w.decimalSign()) : kNoTest;
 }
 
-// The observed difference, a blank in front when it is not negative so the digits line up.
-std::string deltaText(const LineWriter& w, const Cell& a, const Cell& b) {
+// The observed difference, a blank in front when it is not negative so the digits line up. Each v is one
+// over a sum of squared frequencies, off by the frequency terms relative to itself (and an ulp per locus
+// in a mean over `loci`): the difference by both, in ulps of the larger.
+std::string deltaText(const LineWriter& w, const Cell& a, const Cell& b, int loci) {
   if (!a || !b) return kUndefinedValue;
-  const std::string t = masked(*a - *b, "0.000", w.decimalSign());
+  const Rounding terms{2 * (kFrequencyTermUlps + loci) + 1, std::max(std::fabs(*a), std::fabs(*b))};
+  const std::string t = masked(*a - *b, "0.000", w.decimalSign(), terms);
   return t[0] == '-' ? t : " " + t;
 }
 
@@ -72,18 +77,19 @@ void forSelectedLoci(const TwoPopReportInfo& info, F f) {
 template <class Values>
 void distanceSection(LineWriter& w, const TwoPopReportInfo& info, const PairResult& r, const std::string& title,
                      const char* heading, const char* mask, int probColumn, const Values& values,
-                     const Vec1<ExtremeCount>& counts, const Cell& pool, const ExtremeCount& poolCount) {
+                     const Vec1<ExtremeCount>& counts, const Cell& pool, const ExtremeCount& poolCount,
+                     Rounding terms) {
   w.nl().text(kStars).nl().nl();
   w.text(title).nl().text("  " + std::string(title.size() - 2, '-')).nl().nl();
   labelBlock(w, info, r);
   w.tab(1).text("Locus").tab(15).text(heading).tab(30).text("Prob").nl();
   w.text(std::string(43, '-')).nl();
   forSelectedLoci(info, [&](int, std::size_t l) {
-    const std::string d = fmt(w, values[l], mask);
+    const std::string d = fmt(w, values[l], mask, terms);
     w.tab(1).text(info.ds->LocName[l]).tab(15).text(d).tab(probColumn).text(probText(w, counts[l], d, mask)).nl();
   });
   w.nl();
-  w.tab(1).text("Gene pool").tab(15).text(fmt(w, pool, mask)).tab(probColumn).text(probOnly(w, poolCount)).nl();
+  w.tab(1).text("Gene pool").tab(15).text(fmt(w, pool, mask, terms)).tab(probColumn).text(probOnly(w, poolCount)).nl();
 }
 
 }  // namespace
@@ -141,6 +147,7 @@ double SummaryIndex::bytesFor(const std::vector<std::pair<int, int>>& pairs) {
 void printPairReport(LineWriter& w, const TwoPopReportInfo& info, const PairResult& r) {
   const auto& loc = info.ds->LocName;
   const PairStatistics& o = r.observed;
+  const int loci = info.sel->NSelLoci;
   w.nl().text(kHashes).nl();
   w.text("####        Results of Numerical Tests           ####").nl();
   w.text(kHashes).nl().nl();
@@ -152,25 +159,32 @@ void printPairReport(LineWriter& w, const TwoPopReportInfo& info, const PairResu
     w.tab(35).text("Delta").tab(45).text("Prob").nl();
     w.text(std::string(65, '-')).nl();
     forSelectedLoci(info, [&](int, std::size_t l) {
-      const std::string delta = deltaText(w, o.v1[l], o.v2[l]);
+      const std::string delta = deltaText(w, o.v1[l], o.v2[l], 1);
       w.tab(1).text(loc[l]).tab(15).text(fmt(w, o.v1[l], "0.000")).tab(25).text(fmt(w, o.v2[l], "0.000"));
       w.tab(35).text(delta).tab(45).text(probText(w, r.v[l], delta.substr(delta[0] == ' '), "0.000")).nl();
     });
     w.nl();
     w.tab(1).text("Gene pool").tab(15).text(fmt(w, o.vMean1, "0.000")).tab(25).text(fmt(w, o.vMean2, "0.000"));
-    w.tab(35).text(deltaText(w, o.vMean1, o.vMean2)).tab(45).text(probOnly(w, r.vPool)).nl();
+    w.tab(35).text(deltaText(w, o.vMean1, o.vMean2, loci)).tab(45).text(probOnly(w, r.vPool)).nl();
   }
 
   if (info.stats.distDG) {
-    distanceSection(w, info, r, "  Genetic Distance D (Gregorius 1974)", "Distance DG", "0.000", 30, o.dg, r.dg, o.dgMean, r.dgPool);
+    distanceSection(w, info, r, "  Genetic Distance D (Gregorius 1974)", "Distance DG", "0.000", 30, o.dg, r.dg, o.dgMean,
+                    r.dgPool, gregoriusRounding(loci));
     if (info.stats.distMLG) {
+      // Half the summed differences of the types' shares: an ulp of 1 and a half per type, and the two
+      // populations hold no more types than individuals.
+      const auto& n = info.ds->NInd;
+      const auto individuals = [&](int p) { return static_cast<std::size_t>(p) < n.size() ? n[static_cast<std::size_t>(p)] : 0; };
+      const Rounding types = ofSums(individuals(r.pop1) + individuals(r.pop2), 2, 1);
       w.nl();
-      w.tab(1).text("Multilocus").tab(15).text(fmt(w, o.mlg, "0.000")).tab(30).text(probOnly(w, r.mlg)).nl();
+      w.tab(1).text("Multilocus").tab(15).text(fmt(w, o.mlg, "0.000", types)).tab(30).text(probOnly(w, r.mlg)).nl();
     }
   }
   // The probabilities of DN stand at column 35, right of their heading.
   if (info.stats.distDN)
-    distanceSection(w, info, r, "  Genetic Distance D (Nei 1972)", "Distance DN", "0.000000", 35, o.dn, r.dn, o.dnMean, r.dnPool);
+    distanceSection(w, info, r, "  Genetic Distance D (Nei 1972)", "Distance DN", "0.000000", 35, o.dn, r.dn, o.dnMean,
+                    r.dnPool, neiRounding(loci));
 }
 
 void printTwoPopSummary(LineWriter& w, const TwoPopReportInfo& info, const std::vector<PairResult>& results) {
@@ -199,11 +213,11 @@ void printTwoPopSummary(LineWriter& w, const TwoPopReportInfo& info, const std::
   runLines(w, info);
 
   // The ";" table of one distance over the tested pairs, in pair order.
-  const auto table = [&](const auto& value, const auto& prob) {
+  const auto table = [&](const auto& value, const auto& prob, Rounding terms) {
     w.text("pop_1;pop_2;genepool_distance;prob").nl();
     for (const PairResult& r : results) {
       w.text(ds.PopName[static_cast<std::size_t>(r.pop1)] + ";" + ds.PopName[static_cast<std::size_t>(r.pop2)] + ";" +
-             fmt(w, value(r.pop1, r.pop2), "0.000") + ";" + fmt(w, prob(r.pop1, r.pop2), "0.000"))
+             fmt(w, value(r.pop1, r.pop2), "0.000", terms) + ";" + fmt(w, prob(r.pop1, r.pop2), "0.000"))
           .nl();
     }
   };
@@ -227,12 +241,12 @@ void printTwoPopSummary(LineWriter& w, const TwoPopReportInfo& info, const std::
       Print_Pop_Matrix(w, n, popSel, mlg);
     }
     w.nl().nl().text("Table with results on genepool distances and their probabilities").nl().nl();
-    table(dgMean, dgPool);
+    table(dgMean, dgPool, gregoriusRounding(info.sel->NSelLoci));
   }
   if (info.stats.distDN) {
     w.nl().nl().text("Table with results on genepool distances of Nei and their probabilities").nl();
     w.text(std::string(71, '-')).nl().nl();
-    table(dnMean, dnPool);
+    table(dnMean, dnPool, neiRounding(info.sel->NSelLoci));
   }
 }
 

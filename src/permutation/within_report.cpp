@@ -27,23 +27,20 @@ void fixationBlock(LineWriter& out, const WithinTestResult& r, const DataSet& ds
     if (!selected(locSel, l)) continue;
     const Cell& f = r.observed.Fis(1, l);
     const Cell& he = r.observed.He(1, l);
-    const std::string fis = f && std::isfinite(*f) ? signedMasked(*f, "0.000", dec) : "-";
+    const std::string fis =
+        f && std::isfinite(*f) ? signedMasked(*f, "0.000", dec, he ? locusFisRounding(*f, *he) : Rounding{}) : "-";
     out.tab(5).text(ds.LocName[static_cast<std::size_t>(l)]).tab(20).text(fis).tab(30);
-    // He is one minus a sum of squared frequencies at the locus.
-    if (!he || vanishes(*he, ofSums(1, kFrequencyTermUlps, 1)) || !r.FisProb[static_cast<std::size_t>(l)])
+    if (!he || vanishes(*he, kHeRounding) || !r.FisProb[static_cast<std::size_t>(l)])
       out.text("No Test!");
     else out.fmt(*r.FisProb[static_cast<std::size_t>(l)], "0.000");
     out.nl();
   }
   out.nl();
   const Cell& mean = r.observed.FisMean[1];
-  std::string fis = maskedOr(mean, "0.000", dec, "-");
-  // A mean 0 by the tie rule is printed as 0: a mean over the loci of differences of frequency terms,
-  // each over its He.
-  double smallestHe = 1;
-  for (int l = 1; l <= ds.NLoci; ++l)
-    if (const Cell& he = r.observed.He(1, l); selected(locSel, l) && he && *he > 0) smallestHe = std::min(smallestHe, *he);
-  if (mean && clearlyAbove(*mean, 0, fisRounding(ds.NLoci, smallestHe))) fis = " " + fis;
+  const Rounding meanRounding = meanFisRounding(r.observed, 1);
+  std::string fis = maskedOr(mean, "0.000", dec, "-", meanRounding);
+  // A mean 0 by the tie rule is printed as 0.
+  if (mean && clearlyAbove(*mean, 0, meanRounding)) fis = " " + fis;
   out.tab(5).text("Mean").tab(20).text(fis).tab(30).text(maskedOr(r.FisMeanProb, "0.000", dec, "-")).nl();
 }
 

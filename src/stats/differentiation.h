@@ -8,6 +8,7 @@
 #include "model/allele_freq_table.h"
 #include "base/cell.h"
 #include "base/table.h"
+#include "base/tolerance.h"
 #include "stats/genotype_view.h"
 #include "stats/present_codes.h"
 
@@ -28,6 +29,14 @@ inline double djAgainstTheOthers(const double* f, const double* total, double ot
                                  std::size_t nCodes) {
   for (std::size_t k = 0; k < nCodes; ++k) complement[k] = (total[k] - f[k]) / others;
   return djAtLocus(f, complement, nCodes);
+}
+
+// What any Dj of a run over `loci` loci and `pops` populations may be off by: a locus's Dj sums
+// differences of a population's frequencies and of the complement's, a mean over the other populations,
+// off by the pooled frequency terms in ulps of 1 (not of Dj); the means over the populations, the loci or
+// both add an ulp of 1 per term.
+inline Rounding djRounding(int loci, int pops) {
+  return ofSums(static_cast<double>(loci) + pops, pooledFrequencyTermUlps(pops), 1);
 }
 
 // Complement = all other selected populations. Sizes DjLocPop (pop, locus), DjPop (pop) and DjLoc (locus)

@@ -50,7 +50,7 @@ Cell neiDistance(double jxy, double jx, double jy, double loci) {
   const double root = std::sqrt(jx * jy);
   const double identity = root > 0 ? jxy / root : 0;
   if (identity == 0) return std::nullopt;
-  return atLeast(identity, 1, ofSums(2 * loci, 2 * kFrequencyTermUlps, 1)) ? 0.0 : -std::log(identity);
+  return atLeast(identity, 1, neiRounding(static_cast<int>(loci))) ? 0.0 : -std::log(identity);
 }
 
 void LocusDistances::assign(int nPop, int nLoci, std::vector<int> pops, std::vector<int> loci,
@@ -143,7 +143,8 @@ void Calc_Dist_Nei(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, con
   });
 }
 
-void Print_Pop_Matrix_Locus(LineWriter& w, int nPop, const Vec1<int>& popSel, const LocusDistances& Matrix, int Locus) {
+void Print_Pop_Matrix_Locus(LineWriter& w, int nPop, const Vec1<int>& popSel, const LocusDistances& Matrix, int Locus,
+                            Rounding terms) {
   std::vector<int> pops;
   for (int p = 1; p <= nPop; ++p)
     if (p < static_cast<int>(popSel.size()) && popSel[static_cast<std::size_t>(p)] == 1) pops.push_back(p);
@@ -155,7 +156,7 @@ void Print_Pop_Matrix_Locus(LineWriter& w, int nPop, const Vec1<int>& popSel, co
         const double blank = Matrix.kind() == LocusDistances::Kind::Gregorius ? 0.0 : std::nan("");
         std::fill(vals + k, vals + pops.size(), blank);
       }
-    });
+    }, terms);
     return;
   }
   Print_Pop_Matrix_Rows(w, nPop, popSel, [&](std::size_t k, double* vals) {
@@ -163,7 +164,7 @@ void Print_Pop_Matrix_Locus(LineWriter& w, int nPop, const Vec1<int>& popSel, co
       const Cell c = Matrix.cell(pops[k], pops[m], Locus);
       vals[m] = c ? *c : std::nan("");
     }
-  });
+  }, terms);
 }
 
 bool Calc_Dist_Gregorius(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, GregoriusByLocus& DistDG,

@@ -4,6 +4,7 @@
 #include "base/cell.h"
 #include "base/pair_table.h"
 #include "base/table.h"
+#include "base/tolerance.h"
 #include "files/text_writer.h"
 #include "stats/distance_tables.h"
 #include "stats/genotype_view.h"
@@ -31,8 +32,16 @@ bool Calc_Dist_Gregorius(const GenotypeView& v, const AlleleFreqTable& AlleleFre
 void Calc_Dist_Nei(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, const Table2<int>& GeneCount,
                    NeiByLocus& DistDN, Table2<Cell>& DistDNMean, const PresentCodeLists* presentCodes = nullptr);
 
+// What a distance over `loci` loci (one for a locus's own) may be off by, for its printed digit. Gregorius's
+// sums differences of frequencies, off by the frequency terms in ulps of 1 (not of the distance), and its
+// mean over the loci an ulp more per locus. Nei's is minus the logarithm of an identity whose sums are
+// off as neiDistance allows, relative to themselves: the distance by as many ulps of 1.
+inline Rounding gregoriusRounding(int loci) { return ofSums(loci, kFrequencyTermUlps, 1); }
+inline Rounding neiRounding(int loci) { return ofSums(2.0 * loci, 2 * kFrequencyTermUlps, 1); }
+
 // One locus's matrix of the distances, printed as Print_Pop_Matrix prints a population-by-population
 // table (files/matrix_print.h), worked out row by row on the pool as it is printed.
-void Print_Pop_Matrix_Locus(LineWriter& w, int nPop, const Vec1<int>& popSel, const LocusDistances& Matrix, int Locus);
+void Print_Pop_Matrix_Locus(LineWriter& w, int nPop, const Vec1<int>& popSel, const LocusDistances& Matrix, int Locus,
+                            Rounding terms = {});
 
 }  // namespace kiwora

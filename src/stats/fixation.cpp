@@ -8,12 +8,12 @@ namespace kiwora {
 
 bool Calc_Fst(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, const Table2<Cell>& He, Vec1<Cell>& FstLoc,
               Cell& FstTotal, Vec1<Cell>& FstNLoc, Cell& FstNTotal, const PresentCodeLists* presentCodes,
-              FixationSizes* sizes) {
+              FixationRoundings* roundings) {
   FstLoc = makeVec1<Cell>(v.nLoci);
   FstNLoc = makeVec1<Cell>(v.nLoci);
+  if (roundings) *roundings = {makeVec1<Rounding>(v.nLoci), makeVec1<Rounding>(v.nLoci), {}, {}};
   FstTotal.reset();
   FstNTotal.reset();
-  if (sizes) *sizes = {makeVec1<double>(v.nLoci, 1.0), makeVec1<double>(v.nLoci, 1.0), 1, 1};
   const std::vector<int> pops = v.selectedPops();
   if (pops.size() < 2 || v.selectedLoci() == 0) return false;
 
@@ -31,15 +31,15 @@ bool Calc_Fst(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, const Ta
         presentCodesAt(v, AlleleFreq, l, presentCodes, 1), typed, [&](int p, int a) { return AlleleFreq(p, l, a); },
         [&](int p) { return *He(p, l); });
     totals.add(x, FstLoc[static_cast<std::size_t>(l)], FstNLoc[static_cast<std::size_t>(l)]);
-    if (sizes) {
-      sizes->fstLoc[static_cast<std::size_t>(l)] = x.fstSize;
-      sizes->fstNLoc[static_cast<std::size_t>(l)] = x.fstNSize;
+    if (roundings) {
+      roundings->loc[static_cast<std::size_t>(l)] = x.fstRounding;
+      roundings->locN[static_cast<std::size_t>(l)] = x.fstNRounding;
     }
   }
   totals.finish(FstTotal, FstNTotal);
-  if (sizes) {
-    sizes->fstTotal = totals.fstSize;
-    sizes->fstNTotal = totals.fstNSize;
+  if (roundings) {
+    roundings->total = totals.totalRounding();
+    roundings->totalN = totals.totalNRounding();
   }
   return true;
 }

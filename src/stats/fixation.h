@@ -8,33 +8,25 @@
 #include "base/cell.h"
 #include "base/tolerance.h"
 #include "base/table.h"
+#include "stats/differentiation_stats.h"
 #include "stats/genotype_view.h"
 #include "stats/present_codes.h"
 
 namespace kiwora {
 
-// Fst of one locus and Hedrick's maximum for it, with the sizes that scale their rounding.
+// Fst of one locus and Hedrick's maximum for it, with what each printed value may be off by: Fst and the
+// standardised Fst are formed by cancellation of terms of size 1, so their rounding is of those terms
+// carried through the quotients, not of the values.
 struct LocusFixation {
   double fst = 0, fstMax = 0;
   double populations = 0;  // pooled
-  // Ht - Hs and 1 - Hs are off by the pooled frequency terms in ulps of 1, so Fst by that over Ht, and
-  // the standardised Fst by Fst's rounding and by the relative rounding of Fst_max (at most that of
-  // 1 - Hs, which is no smaller than Fst_max), both over Fst_max. 1 where the value is exact (an Fst of 0
-  // for Ht = 0) or undefined.
-  double fstSize = 1, fstNSize = 1;
+  Rounding fstRounding, fstNRounding;
 };
 
 // Fst_max = (k - 1)(1 - Hs) / (k - 1 + Hs) is 0 in exact arithmetic only with Hs = 1, which no sample
 // has; the rule keeps rounding from deciding it. Hs is a mean over the k populations of values off by the
 // frequency terms, its sum adding up to (k - 1) / 2 ulps of 1, which the pooled terms cover for any k.
 inline Rounding fstMaxRounding(double populations) { return ofSums(1, pooledFrequencyTermUlps(populations), 1); }
-
-// The rounding of two values of Fst, or of the standardised Fst, each a mean over `loci` loci, compared:
-// Ht and Hs are each off by the pooled frequency terms, and `size` is the larger of the two values' sizes
-// (LocusFixation; the largest over the loci for a mean).
-inline Rounding fixationRounding(double populations, double loci, double size) {
-  return ofSums(loci, 2 * pooledFrequencyTermUlps(populations), size);
-}
 
 // The locus's Fst over the populations `pops` (two or more, each with gene copies there): Ht from their
 // unweighted mean frequencies freq(p, c) of the codes `codes`, Hs the mean of he(p). The analysis and
@@ -54,35 +46,47 @@ LocusFixation fixationAtLocus(const Codes& codes, const std::vector<int>& pops, 
   for (int p : pops) hs += he(p);
   hs /= k;
   // Ht and 1 - Hs are differences of values of size 1: a locus fixed everywhere has neither. Ht sums the
-  // squares of means over the k populations.
+  // squares of means over the k populations, Hs is a mean over them: each off by the pooled terms.
+  const Rounding pooled = ofSums(1, pooledFrequencyTermUlps(k), 1);
   LocusFixation x;
   x.populations = k;
   x.fstMax = (k - 1) * (1 - hs) / (k - 1 + hs);
-  if (!vanishes(ht, ofSums(1, pooledFrequencyTermUlps(k), 1))) {
-    x.fst = (ht - hs) / ht;
-    x.fstSize = 1 / ht;
+  if (vanishes(ht, pooled)) return x;  // Fst 0 exactly, and so its standardised value
+  x.fst = (ht - hs) / ht;
+  // Ht - Hs is off by Ht's and Hs's roundings and an ulp of 1 for the subtraction; the quotient divides
+  // that by Ht and adds Ht's error times |Fst| / Ht.
+  const double differenceUlps = 2 * pooled.ulps + 2;
+  x.fstRounding = {differenceUlps, (1 + std::fabs(x.fst)) / ht};
+  // Fst / Fst_max: Fst's error over Fst_max, and |Fst / Fst_max| times Fst_max's relative error, which is
+  // Hs's over 1 - Hs and a few ulps for the products and quotients. (Where Fst_max is 0 by the tie rule no
+  // standardised value is kept; the test only keeps the quotients finite.)
+  if (x.fstMax > 0 && hs < 1) {
+    const double fstN = x.fst / x.fstMax;
+    x.fstNRounding = {differenceUlps + 8, x.fstRounding.size / x.fstMax + std::fabs(fstN) / (1 - hs)};
   }
-  if (!vanishes(x.fstMax, fstMaxRounding(k))) x.fstNSize = (x.fstSize + std::fabs(x.fst / x.fstMax)) / x.fstMax;
   return x;
 }
 
 // The means of Fst and of the standardised Fst over the loci compared. A locus with Fst_max = 0 has no
-// standardised value, and then neither has the mean. The sizes of the means are the largest of their loci.
+// standardised value, and then neither has the mean. Each mean is off by the largest rounding of its
+// terms (Fst may be negative: a sum of terms of both signs) and half an ulp of their size per addition.
 struct FixationTotals {
   double sum = 0, sumN = 0;
   int loci = 0;
   bool allStandardised = true;
-  double fstSize = 1, fstNSize = 1;
+  double ulps = 0, size = 0, ulpsN = 0, sizeN = 0;
 
   void add(const LocusFixation& x, Cell& fst, Cell& fstN) {
     ++loci;
     fst = x.fst;
     sum += x.fst;
-    fstSize = std::max(fstSize, x.fstSize);
+    ulps = std::max(ulps, x.fstRounding.ulps);
+    size = std::max(size, x.fstRounding.size);
     if (!vanishes(x.fstMax, fstMaxRounding(x.populations))) {
       fstN = x.fst / x.fstMax;
       sumN += x.fst / x.fstMax;
-      fstNSize = std::max(fstNSize, x.fstNSize);
+      ulpsN = std::max(ulpsN, x.fstNRounding.ulps);
+      sizeN = std::max(sizeN, x.fstNRounding.size);
     } else {
       allStandardised = false;
     }
@@ -92,13 +96,8 @@ struct FixationTotals {
     total = sum / loci;
     if (allStandardised) totalN = sumN / loci;
   }
-};
-
-// The sizes that scale the rounding of Calc_Fst's values (LocusFixation, FixationTotals); 1 where a value
-// is undefined.
-struct FixationSizes {
-  Vec1<double> fstLoc, fstNLoc;
-  double fstTotal = 1, fstNTotal = 1;
+  Rounding totalRounding() const { return ofSums(loci, ulps, size); }
+  Rounding totalNRounding() const { return ofSums(loci, ulpsN, sizeN); }
 };
 
 // Hs is the mean of He (pop, locus) over the selected populations; Ht comes from the unweighted mean
@@ -106,9 +105,10 @@ struct FixationSizes {
 // Sizes FstLoc and FstNLoc (locus) itself. A locus where fewer than two selected populations have data
 // compares nothing: both its values stay undefined and it is left out of the totals. A locus with
 // Fst_max = 0 leaves its standardised value undefined, and so the standardised total. Returns false, with
-// everything left undefined, unless at least two populations and one locus are selected.
+// everything left undefined, unless at least two populations and one locus are selected. `roundings`, when
+// given, receives what each value may be off by, for its printed digit.
 bool Calc_Fst(const GenotypeView& v, const AlleleFreqTable& AlleleFreq, const Table2<Cell>& He, Vec1<Cell>& FstLoc,
               Cell& FstTotal, Vec1<Cell>& FstNLoc, Cell& FstNTotal,
-              const PresentCodeLists* presentCodes = nullptr, FixationSizes* sizes = nullptr);
+              const PresentCodeLists* presentCodes = nullptr, FixationRoundings* roundings = nullptr);
 
 }  // namespace kiwora

@@ -12,9 +12,6 @@
 namespace kiwora {
 namespace {
 
-// He is one minus a sum of squared frequencies at one locus.
-constexpr Rounding kHeRounding = ofSums(1, kFrequencyTermUlps, 1);
-
 // Unweighted mean over the loci at which the value is defined; undefined when there is none.
 Cell meanOverLoci(const GenotypeReader& g, const Table2<Cell>& t, int p) {
   double sum = 0;
@@ -36,6 +33,32 @@ double sumSquares(const AlleleStats& a, int p, int l) {
 }
 
 }  // namespace
+
+Rounding locusFisRounding(double fis, double he) {
+  if (vanishes(he, kHeRounding)) return {};
+  return {kHeRounding.ulps + 1, (1 + std::fabs(fis)) / he};
+}
+
+Rounding meanFisRounding(const VariationStats& v, int p) {
+  double terms = 0, ulps = 0, size = 0;
+  for (int l = 1; l <= v.Fis.n2(); ++l) {
+    const Cell& f = v.Fis(p, l);
+    const Cell& he = v.He(p, l);
+    if (!f || !he) continue;
+    const Rounding r = locusFisRounding(*f, *he);
+    if (r.size == 0) continue;
+    ++terms;
+    ulps = std::max(ulps, r.ulps);
+    size = std::max(size, r.size);
+  }
+  return ofSums(terms, ulps, size);
+}
+
+Rounding frequencyMeanRounding(const Table2<Cell>& t, int p) {
+  double terms = 0;
+  for (int l = 1; l <= t.n2(); ++l) terms += t(p, l).has_value();
+  return ofSums(terms, kFrequencyTermUlps + 1, 1);
+}
 
 void Count_Single_Locus_Genotypes(const GenotypeView& g, VariationStats& out) {
   out.NGenotypesLoc.resize(g.nPop, g.nLoci);

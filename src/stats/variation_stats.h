@@ -38,6 +38,21 @@ inline Rounding fisRounding(double terms, double smallestHe) {
   return ofSums(terms, kFrequencyTermUlps, smallestHe > 0 ? 1 / smallestHe : 1);
 }
 
+// What these values may be off by, for the decisions and printed digits that hang on them. He is one minus
+// a sum of squared frequencies, off by the frequency terms of its locus in ulps of 1 (not of He).
+inline constexpr Rounding kHeRounding = ofSums(1, kFrequencyTermUlps, 1);
+// Fis = (He - Ho) / He: the difference is off by He's rounding and an ulp of 1 for Ho and the
+// subtraction; the quotient divides that by He and adds He's own error times |Fis| / He. So Fis is off by
+// at most kHeRounding.ulps + 1 ulps of (1 + |Fis|) / He. Where He vanishes Fis is 0 exactly.
+Rounding locusFisRounding(double fis, double he);
+// The mean Fis of population p: a sum of signed such values over the loci with He (only these add more
+// than an exact 0) divided by their number, off by their largest rounding and half an ulp of it per
+// addition.
+Rounding meanFisRounding(const VariationStats& v, int p);
+// A mean over the loci at which t(p, .) is defined of values each off by the frequency terms of its locus
+// in ulps of 1 (He, evenness): an ulp of 1 more per locus.
+Rounding frequencyMeanRounding(const Table2<Cell>& t, int p);
+
 void Count_Single_Locus_Genotypes(const GenotypeView& g, VariationStats& out);
 void Calc_Diversity_V(const GenotypeView& g, const AlleleStats& a, VariationStats& out);
 void Calc_Evenness(const GenotypeView& g, const AlleleStats& a, VariationStats& out);

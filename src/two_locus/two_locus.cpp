@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/number_format.h"
+#include "base/tolerance.h"
 #include "base/worker_pool.h"
 #include "stats/allele_codes.h"
 #include "stats/correlations.h"
@@ -230,7 +231,13 @@ TwoLocusRow Two_Locus_Analysis(const TwoLocusInputs& in, const LocusGenotypeInde
       geo.push_back((*in.GeoDist)(p, q));
     }
   }
-  if (!dist.empty()) row.DG_M = std::accumulate(dist.begin(), dist.end(), 0.0) / static_cast<double>(dist.size());
+  if (!dist.empty()) {
+    row.DG_M = std::accumulate(dist.begin(), dist.end(), 0.0) / static_cast<double>(dist.size());
+    // Each distance halves the summed differences of the types' shares (quotients of counts): off by an
+    // ulp of 1 and a half per type. The mean adds half an ulp of the sum per addition, relative to itself
+    // as the distances are of one sign.
+    row.DG_MWidth = kUlp * (2 * (types.NMLGTypes + 1) + static_cast<double>(dist.size()) * *row.DG_M);
+  }
   // Distances formed from frequencies, in ulps of 1; the geographic ones in ulps of themselves.
   row.r_DGM_SD = pearson(dist, geo, 1, 0);
   row.r_DG_GD = pearson(dgA, dgB, 1, 1);

@@ -59,6 +59,7 @@ struct TwoLocusRow {
   Cell V_MG;          // mean type diversity over the selected populations (0 for one without types)
   Cell V_R;           // from Gen_MG_Two_Loci
   Cell DG_M;          // mean two-locus distance over the pairs of selected populations where it is defined
+  double DG_MWidth = 0;  // what DG_M may be off by, in absolute terms, for its printed digit
   Cell r_DGM_SD;      // Pearson r of that distance with the geographic distance, over the same pairs
   Cell r_DG_GD;       // Pearson r of the single-locus Gregorius distances at A and at B, over the same pairs
 };
