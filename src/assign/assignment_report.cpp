@@ -39,26 +39,19 @@ std::string cell(const Cell& v, char dec) {
   return "  " + masked(*v, "0.000", dec);
 }
 
-// v rounded to `decimals` places, a value equal to a half of the last place within `width` (the rounding
-// of the terms it was formed from, which may be far more than ulps of v) away from zero; the mask then
-// prints it as it is.
-double onLastPlace(double v, int decimals, double width) {
-  const double scale = std::pow(10.0, decimals);
-  return roundedHalfAway(v * scale, absoluteRounding(width * scale)) / scale;
-}
-
-// A "0.000" cell of a value off by at most `width`.
+// A "0.000" cell of a value off by at most `width` (the rounding of the terms it was formed from, which may
+// be far more than ulps of the value): a value that near a half of its last place prints as that half.
 std::string cell(const Cell& v, char dec, double width) {
   if (!v) return cell(v, dec);
-  return cell(onLastPlace(*v, 3, width), dec);
+  return "  " + masked(*v, "0.000", dec, absoluteRounding(width));
 }
 
 // A -log10 cell: the score with two decimals, preceded by four, three or two blanks by its printed size.
 std::string likelihoodCell(const Cell& v, char dec, double width) {
   if (!v) return "       -";
-  const double x = onLastPlace(*v, 2, width);
-  const std::string blanks = x < 10 ? "    " : x < 100 ? "   " : "  ";
-  return blanks + masked(x, "0.00", dec);
+  const std::string text = masked(*v, "0.00", dec, absoluteRounding(width));
+  const std::string blanks = text.size() <= 4 ? "    " : text.size() == 5 ? "   " : "  ";
+  return blanks + text;
 }
 
 template <class CellText>
