@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "permutation/among_resampling.h"
 #include "permutation/within_permutation.h"
 #include "permutation/within_report.h"
+#include "stats/correlations.h"
 #include "support/app_fixture.h"
 
 namespace kiwora {
@@ -411,6 +413,58 @@ TEST(PrintedHalvesAmong, ThePermutedFstPrintsAsExactArithmeticRoundsIt) {
     EXPECT_EQ(row[4], exactText(fst, 4)) << "permutation " << k;
   }
   EXPECT_GT(halves, 0) << "the fixture is about a half";
+}
+
+// Pearson r of two series of distances formed as differences of frequencies (counts over `den`), with the
+// same spread, so that r is a fraction: their sum of products over their sum of squares. On a decimal half
+// (1/16 and -1/16), it prints as exact arithmetic rounds it with the width pearson gives, though it comes
+// out far more than its own ulps off the half; moved off the half by 1e-11 of the distances' size (1e-11
+// over their spread, in r), it prints as exact arithmetic does.
+TEST(PrintedHalvesCorrelation, PearsonROnAHalfPrintsAsExactArithmeticRoundsIt) {
+  // Deviations with sums of squares 48 and a sum of products of 3: r = 1/16, or -1/16 with v negated.
+  const int u[] = {-4, -3, -1, 2, 3, 3}, v[] = {-4, 3, 2, -1, -3, 3};
+  const int n = 6;
+  const struct {
+    int den, a, b, a2, sign;
+  } cases[] = {{7000, 6699, 2359, 6704, 1}, {7007, 6893, 3145, 6898, -1}};
+  for (const auto& c : cases) {
+    std::vector<double> x, y;
+    std::vector<Q> xq, yq;
+    Q mx, my;
+    for (int i = 0; i < n; ++i) {
+      const int xa = c.a + u[i], xb = c.b, ya = c.a2 + c.sign * v[i], yb = c.b + 1;
+      x.push_back(static_cast<double>(xa) / c.den - static_cast<double>(xb) / c.den);
+      y.push_back(static_cast<double>(ya) / c.den - static_cast<double>(yb) / c.den);
+      xq.push_back(Q(xa - xb, c.den));
+      yq.push_back(Q(ya - yb, c.den));
+      mx = mx + Q(xa - xb, c.den * n);
+      my = my + Q(ya - yb, c.den * n);
+    }
+    Q sxy, sxx, syy;
+    for (int i = 0; i < n; ++i) {
+      sxy = sxy + (xq[i] - mx) * (yq[i] - my);
+      sxx = sxx + (xq[i] - mx) * (xq[i] - mx);
+      syy = syy + (yq[i] - my) * (yq[i] - my);
+    }
+    ASSERT_TRUE(sxx.num == syy.num && sxx.den == syy.den) << "equal spreads make r a fraction";
+    const Q r = sxy / sxx;
+    ASSERT_TRUE(onAHalf(r, 3)) << c.den;
+    const double half = static_cast<double>(r.num) / static_cast<double>(r.den);  // exact in binary
+
+    double width = 0;
+    const Cell computed = pearson(x, y, 1, 1, &width);
+    ASSERT_TRUE(computed);
+    // Off its half toward zero by more than the masks allow a value of its own ulps.
+    EXPECT_LT(std::fabs(*computed), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.den;
+    EXPECT_EQ(masked(*computed, "0.000", '.', absoluteRounding(width)), exactText(r, 3)) << c.den;
+
+    const double spread = std::sqrt(static_cast<double>(sxx.num) / static_cast<double>(sxx.den) / n);
+    const double control = 1e-11 / spread;
+    EXPECT_LT(width, control / 10) << "the width stays far below 1e-11 of the distances' size";
+    const Q beside(c.sign, 1000000000);  // any fraction off the half, toward zero or away from it
+    EXPECT_EQ(masked(half - c.sign * control, "0.000", '.', absoluteRounding(width)), exactText(r - beside, 3));
+    EXPECT_EQ(masked(half + c.sign * control, "0.000", '.', absoluteRounding(width)), exactText(r + beside, 3));
+  }
 }
 
 // A value formed from terms of size S (Fis with He = 1/4: S = 4) that is a decimal half in exact arithmetic
