@@ -1,8 +1,8 @@
 // Values that are formed by cancellation (Fis = (He - Ho) / He and its means, Fst = (Ht - Hs) / Ht and its
-// mean) and that lie exactly on a decimal half of their last printed place: each prints as exact
-// arithmetic rounds it, half away from zero. The expectations come from the genotype counts in integer
-// arithmetic, not from the program's doubles. Beside them, the width that allows for the rounding of the
-// terms stays far below 1e-11 of their size.
+// mean, Pearson correlations of distances) and that lie exactly on a decimal half of their last printed
+// place: each prints as exact arithmetic rounds it, half away from zero. The expectations come from the
+// genotype counts in integer arithmetic, not from the program's doubles. Beside them, the width that
+// allows for the rounding of the terms stays far below 1e-11 of their size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,11 @@
 #include "permutation/among_resampling.h"
 #include "permutation/within_permutation.h"
 #include "permutation/within_report.h"
+#include "spatial/geo_distance.h"
+#include "stats/allele_stats.h"
 #include "stats/correlations.h"
+#include "stats/distances.h"
+#include "stats_fixture.h"
 #include "support/app_fixture.h"
 
 namespace kiwora {
@@ -464,6 +468,68 @@ TEST(PrintedHalvesCorrelation, PearsonROnAHalfPrintsAsExactArithmeticRoundsIt) {
     const Q beside(c.sign, 1000000000);  // any fraction off the half, toward zero or away from it
     EXPECT_EQ(masked(half - c.sign * control, "0.000", '.', absoluteRounding(width)), exactText(r - beside, 3));
     EXPECT_EQ(masked(half + c.sign * control, "0.000", '.', absoluteRounding(width)), exactText(r + beside, 3));
+  }
+}
+
+// The locus check's correlation of the Gregorius distances with space, on five populations of one locus of
+// two alleles on a line: population p holds base + c[p] copies of allele 1 among `copies`, so the pairs'
+// distances are |c[p] - c[q]| / copies, small differences of frequencies near 1/2, and the places' distances
+// |g[p] - g[q]|. Exact r comes from those integers; on a decimal half (1/16, -1/16) it prints as exact
+// arithmetic rounds it with the width the correlation keeps, though it comes out more than its own ulps off.
+TEST(PrintedHalvesCorrelation, TheLocusCorrelationWithSpaceOnAHalf) {
+  const struct {
+    int c[5], g[5], base, copies;
+  } cases[] = {{{0, 1, 2, 4, 7}, {0, 3, 6, 7, 5}, 78, 522}, {{0, 1, 7, 8, 10}, {0, 2, 4, 1, 3}, 466, 1068}};
+  for (const auto& c : cases) {
+    std::vector<testing::Population> pops;
+    for (int p = 0; p < 5; ++p) {
+      testing::Population pop;
+      for (int k = 0; k + 1 < c.copies; k += 2) {
+        const auto allele = [&](int copy) { return copy < c.base + c.c[p] ? 1 : 2; };
+        pop.push_back({{allele(k), allele(k + 1)}});
+      }
+      pops.push_back(pop);
+    }
+    testing::Fixture f(2, pops);
+    AlleleStats alleles;
+    Calc_Allele_Freq(f.view(), false, alleles);
+    PairTable3<double> dg;
+    Table2<double> dgMean, geo;
+    Calc_Dist_Gregorius(f.view(), alleles.AlleleFreq, dg, dgMean);
+    std::vector<double> place = {0};
+    for (int x : c.g) place.push_back(x);
+    Calc_Geo_Distances(5, place, makeVec1<double>(5), Coordinates::Plane, geo);
+    Vec1<Cell> r;
+    Vec1<double> width;
+    Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r, width);
+    ASSERT_TRUE(r[1]);
+
+    // r squared in exact arithmetic, over the ten pairs; its root is a fraction here.
+    Q sx, sy, sxy, sxx, syy;
+    for (int p = 0; p < 5; ++p)
+      for (int q = p + 1; q < 5; ++q) {
+        const Q x(std::abs(c.c[p] - c.c[q])), y(std::abs(c.g[p] - c.g[q]));
+        sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
+      }
+    const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+    const auto root = [](Int v) {
+      Int w = static_cast<Int>(std::sqrt(static_cast<double>(v)));
+      while (w * w > v) --w;
+      while ((w + 1) * (w + 1) <= v) ++w;
+      return w;
+    };
+    const Int rn = root(r2.num), rd = root(r2.den);
+    ASSERT_TRUE(rn * rn == r2.num && rd * rd == r2.den);
+    const Q exact(cov.num < 0 ? -rn : rn, rd);
+    ASSERT_TRUE(onAHalf(exact, 3));
+    const double half = static_cast<double>(exact.num) / static_cast<double>(exact.den);  // exact in binary
+
+    EXPECT_LT(std::fabs(*r[1]), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.copies;
+    EXPECT_EQ(masked(*r[1], "0.000", '.', absoluteRounding(width[1])), exactText(exact, 3)) << c.copies;
+    // The width stays far below 1e-11 of the distances' size, which moves r by 1e-11 over their spread.
+    const Q varX = (n * sxx - sx * sx) / (n * n);
+    const double spread = std::sqrt(static_cast<double>(varX.num) / static_cast<double>(varX.den)) / c.copies;
+    EXPECT_LT(width[1], 1e-11 / spread / 10) << c.copies;
   }
 }
 
