@@ -36,7 +36,8 @@ struct CorrFixture {
   }
   Vec1<Cell> run() const {
     Vec1<Cell> r;
-    Corr_Locus_GeoDist(f.v, djLoc, dg, geo, r);
+    Vec1<double> width;
+    Corr_Locus_GeoDist(f.v, djLoc, dg, geo, r, width);
     return r;
   }
 };
@@ -154,7 +155,8 @@ TEST(LocusCorrelation, GregoriusDistancesEqualInExactArithmeticHaveNoSpread) {
     Calc_Dist_Gregorius(f.view(), alleles.AlleleFreq, dg, dgMean);
     Calc_Geo_Distances(3, {0, 0, 1, 3}, makeVec1<double>(3), Coordinates::Plane, geo);
     Vec1<Cell> r;
-    Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r);
+    Vec1<double> width;
+    Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r, width);
     return r[1];
   };
   for (int a : {1495, 2337, 2409}) {

@@ -1,11 +1,12 @@
 // Values that are formed by cancellation (Fis = (He - Ho) / He and its means, Fst = (Ht - Hs) / Ht and its
-// mean) and that lie exactly on a decimal half of their last printed place: each prints as exact
-// arithmetic rounds it, half away from zero. The expectations come from the genotype counts in integer
-// arithmetic, not from the program's doubles. Beside them, the width that allows for the rounding of the
-// terms stays far below 1e-11 of their size.
+// mean, Pearson correlations of distances) and that lie exactly on a decimal half of their last printed
+// place: each prints as exact arithmetic rounds it, half away from zero. The expectations come from the
+// genotype counts in integer arithmetic, not from the program's doubles. Beside them, the width that
+// allows for the rounding of the terms stays far below 1e-11 of their size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 #include "permutation/among_resampling.h"
 #include "permutation/within_permutation.h"
 #include "permutation/within_report.h"
+#include "spatial/geo_distance.h"
+#include "stats/allele_stats.h"
+#include "stats/correlations.h"
+#include "stats/distances.h"
+#include "stats_fixture.h"
 #include "support/app_fixture.h"
 
 namespace kiwora {
@@ -411,6 +417,120 @@ TEST(PrintedHalvesAmong, ThePermutedFstPrintsAsExactArithmeticRoundsIt) {
     EXPECT_EQ(row[4], exactText(fst, 4)) << "permutation " << k;
   }
   EXPECT_GT(halves, 0) << "the fixture is about a half";
+}
+
+// Pearson r of two series of distances formed as differences of frequencies (counts over `den`), with the
+// same spread, so that r is a fraction: their sum of products over their sum of squares. On a decimal half
+// (1/16 and -1/16), it prints as exact arithmetic rounds it with the width pearson gives, though it comes
+// out far more than its own ulps off the half; moved off the half by 1e-11 of the distances' size (1e-11
+// over their spread, in r), it prints as exact arithmetic does.
+TEST(PrintedHalvesCorrelation, PearsonROnAHalfPrintsAsExactArithmeticRoundsIt) {
+  // Deviations with sums of squares 48 and a sum of products of 3: r = 1/16, or -1/16 with v negated.
+  const int u[] = {-4, -3, -1, 2, 3, 3}, v[] = {-4, 3, 2, -1, -3, 3};
+  const int n = 6;
+  const struct {
+    int den, a, b, a2, sign;
+  } cases[] = {{7000, 6699, 2359, 6704, 1}, {7007, 6893, 3145, 6898, -1}};
+  for (const auto& c : cases) {
+    std::vector<double> x, y;
+    std::vector<Q> xq, yq;
+    Q mx, my;
+    for (int i = 0; i < n; ++i) {
+      const int xa = c.a + u[i], xb = c.b, ya = c.a2 + c.sign * v[i], yb = c.b + 1;
+      x.push_back(static_cast<double>(xa) / c.den - static_cast<double>(xb) / c.den);
+      y.push_back(static_cast<double>(ya) / c.den - static_cast<double>(yb) / c.den);
+      xq.push_back(Q(xa - xb, c.den));
+      yq.push_back(Q(ya - yb, c.den));
+      mx = mx + Q(xa - xb, c.den * n);
+      my = my + Q(ya - yb, c.den * n);
+    }
+    Q sxy, sxx, syy;
+    for (int i = 0; i < n; ++i) {
+      sxy = sxy + (xq[i] - mx) * (yq[i] - my);
+      sxx = sxx + (xq[i] - mx) * (xq[i] - mx);
+      syy = syy + (yq[i] - my) * (yq[i] - my);
+    }
+    ASSERT_TRUE(sxx.num == syy.num && sxx.den == syy.den) << "equal spreads make r a fraction";
+    const Q r = sxy / sxx;
+    ASSERT_TRUE(onAHalf(r, 3)) << c.den;
+    const double half = static_cast<double>(r.num) / static_cast<double>(r.den);  // exact in binary
+
+    double width = 0;
+    const Cell computed = pearson(x, y, 1, 1, &width);
+    ASSERT_TRUE(computed);
+    // Off its half toward zero by more than the masks allow a value of its own ulps.
+    EXPECT_LT(std::fabs(*computed), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.den;
+    EXPECT_EQ(masked(*computed, "0.000", '.', absoluteRounding(width)), exactText(r, 3)) << c.den;
+
+    const double spread = std::sqrt(static_cast<double>(sxx.num) / static_cast<double>(sxx.den) / n);
+    const double control = 1e-11 / spread;
+    EXPECT_LT(width, control / 10) << "the width stays far below 1e-11 of the distances' size";
+    const Q beside(c.sign, 1000000000);  // any fraction off the half, toward zero or away from it
+    EXPECT_EQ(masked(half - c.sign * control, "0.000", '.', absoluteRounding(width)), exactText(r - beside, 3));
+    EXPECT_EQ(masked(half + c.sign * control, "0.000", '.', absoluteRounding(width)), exactText(r + beside, 3));
+  }
+}
+
+// The locus check's correlation of the Gregorius distances with space, on five populations of one locus of
+// two alleles on a line: population p holds base + c[p] copies of allele 1 among `copies`, so the pairs'
+// distances are |c[p] - c[q]| / copies, small differences of frequencies near 1/2, and the places' distances
+// |g[p] - g[q]|. Exact r comes from those integers; on a decimal half (1/16, -1/16) it prints as exact
+// arithmetic rounds it with the width the correlation keeps, though it comes out more than its own ulps off.
+TEST(PrintedHalvesCorrelation, TheLocusCorrelationWithSpaceOnAHalf) {
+  const struct {
+    int c[5], g[5], base, copies;
+  } cases[] = {{{0, 1, 2, 4, 7}, {0, 3, 6, 7, 5}, 78, 522}, {{0, 1, 7, 8, 10}, {0, 2, 4, 1, 3}, 466, 1068}};
+  for (const auto& c : cases) {
+    std::vector<testing::Population> pops;
+    for (int p = 0; p < 5; ++p) {
+      testing::Population pop;
+      for (int k = 0; k + 1 < c.copies; k += 2) {
+        const auto allele = [&](int copy) { return copy < c.base + c.c[p] ? 1 : 2; };
+        pop.push_back({{allele(k), allele(k + 1)}});
+      }
+      pops.push_back(pop);
+    }
+    testing::Fixture f(2, pops);
+    AlleleStats alleles;
+    Calc_Allele_Freq(f.view(), false, alleles);
+    PairTable3<double> dg;
+    Table2<double> dgMean, geo;
+    Calc_Dist_Gregorius(f.view(), alleles.AlleleFreq, dg, dgMean);
+    std::vector<double> place = {0};
+    for (int x : c.g) place.push_back(x);
+    Calc_Geo_Distances(5, place, makeVec1<double>(5), Coordinates::Plane, geo);
+    Vec1<Cell> r;
+    Vec1<double> width;
+    Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r, width);
+    ASSERT_TRUE(r[1]);
+
+    // r squared in exact arithmetic, over the ten pairs; its root is a fraction here.
+    Q sx, sy, sxy, sxx, syy;
+    for (int p = 0; p < 5; ++p)
+      for (int q = p + 1; q < 5; ++q) {
+        const Q x(std::abs(c.c[p] - c.c[q])), y(std::abs(c.g[p] - c.g[q]));
+        sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
+      }
+    const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+    const auto root = [](Int v) {
+      Int w = static_cast<Int>(std::sqrt(static_cast<double>(v)));
+      while (w * w > v) --w;
+      while ((w + 1) * (w + 1) <= v) ++w;
+      return w;
+    };
+    const Int rn = root(r2.num), rd = root(r2.den);
+    ASSERT_TRUE(rn * rn == r2.num && rd * rd == r2.den);
+    const Q exact(cov.num < 0 ? -rn : rn, rd);
+    ASSERT_TRUE(onAHalf(exact, 3));
+    const double half = static_cast<double>(exact.num) / static_cast<double>(exact.den);  // exact in binary
+
+    EXPECT_LT(std::fabs(*r[1]), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.copies;
+    EXPECT_EQ(masked(*r[1], "0.000", '.', absoluteRounding(width[1])), exactText(exact, 3)) << c.copies;
+    // The width stays far below 1e-11 of the distances' size, which moves r by 1e-11 over their spread.
+    const Q varX = (n * sxx - sx * sx) / (n * n);
+    const double spread = std::sqrt(static_cast<double>(varX.num) / static_cast<double>(varX.den)) / c.copies;
+    EXPECT_LT(width[1], 1e-11 / spread / 10) << c.copies;
+  }
 }
 
 // A value formed from terms of size S (Fis with He = 1/4: S = 4) that is a decimal half in exact arithmetic

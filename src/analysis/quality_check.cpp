@@ -121,13 +121,15 @@ void printQualityCheck(LineWriter& out, const AnalysisView& m, const AnalysisOpt
       if (clearlyAbove(*meanFis, 0, ofSums(m.ds.NPop, kFrequencyTermUlps, 1))) fisText.insert(fisText.begin(), ' ');
     }
     const Cell* corr = at(m.dist.CorrGeoLocus, k);
+    const double* corrWidth = at(m.dist.CorrGeoLocusWidth, k);
     out.tab(1).num(k).tab(10).text(m.ds.LocName[ku]);
     out.tab(30).fmt(*q.DataShare[ku], "0.00");
     out.tab(50).text(fisText);
     out.tab(70).text(meanV ? masked(*meanV, "0.000", dec) : "-");
     out.tab(90).text(maskedCell(q.Dj[ku], "0.000", dec));
     out.tab(110).text(maskedCell(q.Fst[ku], "0.000", dec));
-    out.tab(130).text(corr && *corr ? masked(**corr, "0.000", dec) : "-");
+    const Rounding corrRounding = absoluteRounding(corrWidth ? *corrWidth : 0);
+    out.tab(130).text(corr && *corr ? masked(**corr, "0.000", dec, corrRounding) : "-");
     out.nl();
   }
 }

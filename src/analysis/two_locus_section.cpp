@@ -75,8 +75,8 @@ void printTwoLocusAnalysis(LineWriter& out, const AnalysisView& m, const Analysi
     out.tab(50).text(fis(a)).tab(60).text(fis(b)).tab(70).num(r.N_MG);
     out.tab(80).text(maskedOr(r.V_MG, "0.00", dec, "-")).tab(90).text(maskedOr(r.V_R, "0.000", dec, "-"));
     out.tab(100).text(maskedOr(r.DG_M, "0.000", dec, "-", absoluteRounding(r.DG_MWidth)));
-    out.tab(110).text(maskedOr(r.r_DGM_SD, "0.000", dec, "-"));
-    out.tab(120).text(maskedOr(r.r_DG_GD, "0.000", dec, "-"));
+    out.tab(110).text(maskedOr(r.r_DGM_SD, "0.000", dec, "-", absoluteRounding(r.r_DGM_SDWidth)));
+    out.tab(120).text(maskedOr(r.r_DG_GD, "0.000", dec, "-", absoluteRounding(r.r_DG_GDWidth)));
   }
 }
 

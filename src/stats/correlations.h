@@ -29,16 +29,27 @@ double seriesMean(std::size_t n, X x) {
 // frequencies, which may be small differences of frequencies; 0 for values whose own size bounds their
 // rounding), or of its mean where that is larger. Distances that are all one value in exact arithmetic
 // come out a few units in the last place apart, and correlating that spread would correlate rounding
-// noise. A single pair has no spread.
+// noise. A single pair has no spread. `width`, where given, receives what r may be off by in absolute
+// terms (for its printed digit): r is formed from deviations, differences of larger terms, so it carries
+// their rounding and not ulps of itself.
 template <class X, class Y>
-Cell pearsonAbout(std::size_t n, X x, double mx, double xTerms, Y y, double my, double yTerms) {
+Cell pearsonAbout(std::size_t n, X x, double mx, double xTerms, Y y, double my, double yTerms,
+                  double* width = nullptr) {
+  if (width) *width = 0;
   if (n == 0) return std::nullopt;
   double c = 0, sxx = 0, syy = 0;
+  double ax = 0, ay = 0, axy = 0, xMax = 0, yMax = 0;  // for the width only
   for (std::size_t i = 0; i < n; ++i) {
-    const double dx = x(i) - mx, dy = y(i) - my;
+    const double xi = x(i), yi = y(i);
+    const double dx = xi - mx, dy = yi - my;
     c += dx * dy;
     sxx += dx * dx;
     syy += dy * dy;
+    ax += std::fabs(dx);
+    ay += std::fabs(dy);
+    axy += std::fabs(dx * dy);
+    xMax = std::max(xMax, std::fabs(xi));
+    yMax = std::max(yMax, std::fabs(yi));
   }
   const double count = static_cast<double>(n);
   // Values equal in exact arithmetic are each off by the frequency terms of a distance (or a few ulps of a
@@ -48,26 +59,50 @@ Cell pearsonAbout(std::size_t n, X x, double mx, double xTerms, Y y, double my, 
   if (vanishes(std::sqrt(sxx / count), rx) || vanishes(std::sqrt(syy / count), ry)) return std::nullopt;
   const double d = std::sqrt(sxx) * std::sqrt(syy);
   if (!(d > 0)) return std::nullopt;
-  return c / d;
+  const double r = c / d;
+  if (width) {
+    // Each deviation is off by ex: its value by kFrequencyTermUlps ulps of the size S of its terms (or of
+    // the largest value), the mean by as much again plus (n + 1) / 4 ulps of S from its sum and half an
+    // ulp from the division, and the subtraction by an ulp of S.
+    const double ex = (2 * kFrequencyTermUlps + count / 2 + 2) * kUlp * std::max(xTerms, xMax),
+                 ey = (2 * kFrequencyTermUlps + count / 2 + 2) * kUlp * std::max(yTerms, yMax);
+    // With exact deviations dx - e, dy - f (|e| <= ex, |f| <= ey), the exact sums of products and squares
+    // differ from those formed by at most the terms below; the products and the additions round by n ulps
+    // of the sum of their magnitudes at most. a and b: the parts of Sxx and Syy they may be off by.
+    const double ec = ey * ax + ex * ay + count * ex * ey + count * kUlp * axy;
+    const double a = (2 * ex * ax + count * ex * ex) / sxx + count * kUlp,
+                 b = (2 * ey * ay + count * ey * ey) / syy + count * kUlp;
+    // r = c / sqrt(Sxx Syy). For a, b up to 1/16, the reciprocal of the exact root is within 0.55 (a + b)
+    // of the computed one relatively, and at most 1.07 times it; the two roots, the product and the
+    // quotient add four ulps of r. So r is off by ex and ey over the deviations' spread, a few times
+    // (2.2 (ex / rms dx + ey / rms dy) at most): the deviations' rounding, not ulps of r. Closer to the
+    // rounding than that the spread says nothing, and r may be anything in [-1, 1].
+    const double ar = std::fabs(r);
+    *width = a <= 0.0625 && b <= 0.0625 ? 1.07 * ec / d + 0.55 * ar * (a + b) + 4 * kUlp * ar : 2;
+  }
+  return r;
 }
 
 // The same of two series held as vectors, with the sizes of their terms as above; undefined when their
 // lengths differ.
-inline Cell pearson(const std::vector<double>& x, const std::vector<double>& y, double xTerms = 0, double yTerms = 0) {
+inline Cell pearson(const std::vector<double>& x, const std::vector<double>& y, double xTerms = 0, double yTerms = 0,
+                    double* width = nullptr) {
+  if (width) *width = 0;
   if (x.size() != y.size()) return std::nullopt;
   const auto xi = [&](std::size_t i) { return x[i]; };
   const auto yi = [&](std::size_t i) { return y[i]; };
-  return pearsonAbout(x.size(), xi, seriesMean(x.size(), xi), xTerms, yi, seriesMean(y.size(), yi), yTerms);
+  return pearsonAbout(x.size(), xi, seriesMean(x.size(), xi), xTerms, yi, seriesMean(y.size(), yi), yTerms, width);
 }
 
 // Only selected loci with differentiation (DjLoc above 0 by the tie rule) take part. Sizes CorrGeoLocus
-// (locus) itself; a cell stays undefined where the correlation is (one pair, no spread, all populations at
-// one place).
+// (locus) and CorrGeoLocusWidth (what each may be off by, from pearsonAbout) itself; a cell stays undefined
+// where the correlation is (one pair, no spread, all populations at one place).
 // DistDG: any table read as DistDG(pop, pop, locus); the analysis passes its GregoriusByLocus.
 template <class DistTable>
 void Corr_Locus_GeoDist(const GenotypeView& v, const Vec1<double>& DjLoc, const DistTable& DistDG,
-                        const Table2<double>& GeoDist, Vec1<Cell>& CorrGeoLocus) {
+                        const Table2<double>& GeoDist, Vec1<Cell>& CorrGeoLocus, Vec1<double>& CorrGeoLocusWidth) {
   CorrGeoLocus = makeVec1<Cell>(v.nLoci);
+  CorrGeoLocusWidth = makeVec1<double>(v.nLoci);
   std::vector<std::pair<int, int>> pairs;
   for (int p = 1; p < v.nPop; ++p)
     if (v.popOn(p))
@@ -85,8 +120,9 @@ void Corr_Locus_GeoDist(const GenotypeView& v, const Vec1<double>& DjLoc, const 
       continue;
     // All populations at one place (or equally far apart) leave no locus a correlation with the distance.
     const auto dist = [pair, &DistDG, l](std::size_t i) { return DistDG(pair[i].first, pair[i].second, l); };
-    CorrGeoLocus[static_cast<std::size_t>(l)] =
-        pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist), 1, geo, meanGeo, 0);
+    const auto lu = static_cast<std::size_t>(l);
+    CorrGeoLocus[lu] =
+        pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist), 1, geo, meanGeo, 0, &CorrGeoLocusWidth[lu]);
   }
 }
 

@@ -117,6 +117,7 @@ struct DistanceTables {
   ClusterSteps ClusterDG;     // chain on DistDGMean
   ClusterSteps ClusterMLG;    // chain on DistMLG
   Vec1<Cell> CorrGeoLocus;    // locus 0..NLoci: correlation of DistDG with GeoDist
+  Vec1<double> CorrGeoLocusWidth;  // what each may be off by, in absolute terms, for its printed digit
 };
 
 }  // namespace kiwora

@@ -239,8 +239,8 @@ TwoLocusRow Two_Locus_Analysis(const TwoLocusInputs& in, const LocusGenotypeInde
     row.DG_MWidth = kUlp * (2 * (types.NMLGTypes + 1) + static_cast<double>(dist.size()) * *row.DG_M);
   }
   // Distances formed from frequencies, in ulps of 1; the geographic ones in ulps of themselves.
-  row.r_DGM_SD = pearson(dist, geo, 1, 0);
-  row.r_DG_GD = pearson(dgA, dgB, 1, 1);
+  row.r_DGM_SD = pearson(dist, geo, 1, 0, &row.r_DGM_SDWidth);
+  row.r_DG_GD = pearson(dgA, dgB, 1, 1, &row.r_DG_GDWidth);
   return row;
 }
 

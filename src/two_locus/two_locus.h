@@ -62,6 +62,7 @@ struct TwoLocusRow {
   double DG_MWidth = 0;  // what DG_M may be off by, in absolute terms, for its printed digit
   Cell r_DGM_SD;      // Pearson r of that distance with the geographic distance, over the same pairs
   Cell r_DG_GD;       // Pearson r of the single-locus Gregorius distances at A and at B, over the same pairs
+  double r_DGM_SDWidth = 0, r_DG_GDWidth = 0;  // what each may be off by, in absolute terms (pearsonAbout)
 };
 
 // What every pair reads: the results of the analysis run that precedes the two-locus table.
