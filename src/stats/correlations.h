@@ -23,6 +23,14 @@ double seriesMean(std::size_t n, X x) {
   return n > 0 ? m / static_cast<double>(n) : 0;
 }
 
+// What each value of a series may be off by: `ulps` units in the last place of `size`, the size of the terms
+// it was formed from (1 for distances formed from allele frequencies; 0 for values whose own size bounds
+// their rounding). Frequency terms unless the caller names more (a distance summed over many types).
+struct SeriesTerms {
+  SeriesTerms(double size = 0, double ulps = kFrequencyTermUlps) : size(size), ulps(ulps) {}
+  double size, ulps;
+};
+
 // Pearson r of the series x(i) and y(i), i = 0..n-1, about their means mx and my. Undefined when either
 // series has no variation beyond rounding: its root mean square deviation is 0 by the tie rule at the
 // size of the terms its values were formed from (`xTerms`, `yTerms`: 1 for distances formed from allele
@@ -33,7 +41,7 @@ double seriesMean(std::size_t n, X x) {
 // terms (for its printed digit): r is formed from deviations, differences of larger terms, so it carries
 // their rounding and not ulps of itself.
 template <class X, class Y>
-Cell pearsonAbout(std::size_t n, X x, double mx, double xTerms, Y y, double my, double yTerms,
+Cell pearsonAbout(std::size_t n, X x, double mx, SeriesTerms xTerms, Y y, double my, SeriesTerms yTerms,
                   double* width = nullptr) {
   if (width) *width = 0;
   if (n == 0) return std::nullopt;
@@ -52,20 +60,20 @@ Cell pearsonAbout(std::size_t n, X x, double mx, double xTerms, Y y, double my, 
     yMax = std::max(yMax, std::fabs(yi));
   }
   const double count = static_cast<double>(n);
-  // Values equal in exact arithmetic are each off by the frequency terms of a distance (or a few ulps of a
-  // geographic one), and their mean by an ulp of it per value summed: so is each deviation.
-  const Rounding rx = ofSums(count, kFrequencyTermUlps, std::max(std::fabs(mx), xTerms)),
-                 ry = ofSums(count, kFrequencyTermUlps, std::max(std::fabs(my), yTerms));
+  // Values equal in exact arithmetic are each off by their terms (the frequency terms of a distance, or a few
+  // ulps of a geographic one), and their mean by an ulp of it per value summed: so is each deviation.
+  const Rounding rx = ofSums(count, xTerms.ulps, std::max(std::fabs(mx), xTerms.size)),
+                 ry = ofSums(count, yTerms.ulps, std::max(std::fabs(my), yTerms.size));
   if (vanishes(std::sqrt(sxx / count), rx) || vanishes(std::sqrt(syy / count), ry)) return std::nullopt;
   const double d = std::sqrt(sxx) * std::sqrt(syy);
   if (!(d > 0)) return std::nullopt;
   const double r = c / d;
   if (width) {
-    // Each deviation is off by ex: its value by kFrequencyTermUlps ulps of the size S of its terms (or of
+    // Each deviation is off by ex: its value by the terms' ulps of the size S of its terms (or of
     // the largest value), the mean by as much again plus (n + 1) / 4 ulps of S from its sum and half an
     // ulp from the division, and the subtraction by an ulp of S.
-    const double ex = (2 * kFrequencyTermUlps + count / 2 + 2) * kUlp * std::max(xTerms, xMax),
-                 ey = (2 * kFrequencyTermUlps + count / 2 + 2) * kUlp * std::max(yTerms, yMax);
+    const double ex = (2 * xTerms.ulps + count / 2 + 2) * kUlp * std::max(xTerms.size, xMax),
+                 ey = (2 * yTerms.ulps + count / 2 + 2) * kUlp * std::max(yTerms.size, yMax);
     // With exact deviations dx - e, dy - f (|e| <= ex, |f| <= ey), the exact sums of products and squares
     // differ from those formed by at most the terms below; the products and the additions round by n ulps
     // of the sum of their magnitudes at most. a and b: the parts of Sxx and Syy they may be off by.
@@ -85,7 +93,8 @@ Cell pearsonAbout(std::size_t n, X x, double mx, double xTerms, Y y, double my, 
 
 // The same of two series held as vectors, with the sizes of their terms as above; undefined when their
 // lengths differ.
-inline Cell pearson(const std::vector<double>& x, const std::vector<double>& y, double xTerms = 0, double yTerms = 0,
+inline Cell pearson(const std::vector<double>& x, const std::vector<double>& y, SeriesTerms xTerms = {},
+                    SeriesTerms yTerms = {},
                     double* width = nullptr) {
   if (width) *width = 0;
   if (x.size() != y.size()) return std::nullopt;

@@ -238,8 +238,10 @@ TwoLocusRow Two_Locus_Analysis(const TwoLocusInputs& in, const LocusGenotypeInde
     // as the distances are of one sign.
     row.DG_MWidth = kUlp * (2 * (types.NMLGTypes + 1) + static_cast<double>(dist.size()) * *row.DG_M);
   }
-  // Distances formed from frequencies, in ulps of 1; the geographic ones in ulps of themselves.
-  row.r_DGM_SD = pearson(dist, geo, 1, 0, &row.r_DGM_SDWidth);
+  // Distances formed from frequencies, in ulps of 1 (the multilocus ones 2 per type, as above); the
+  // geographic ones in ulps of themselves.
+  const SeriesTerms multilocus(1, std::max(kFrequencyTermUlps, 2.0 * (types.NMLGTypes + 1)));
+  row.r_DGM_SD = pearson(dist, geo, multilocus, 0, &row.r_DGM_SDWidth);
   row.r_DG_GD = pearson(dgA, dgB, 1, 1, &row.r_DG_GDWidth);
   return row;
 }
