@@ -10,6 +10,7 @@
 #include "frequency_fixture.h"
 #include "stats_fixture.h"
 #include "support/full_distance_tables.h"
+#include "support/locus_correlation.h"
 
 namespace kiwora {
 namespace {
@@ -147,17 +148,7 @@ TEST(LocusCorrelation, GregoriusDistancesEqualInExactArithmeticHaveNoSpread) {
       for (std::size_t k = 0; k + 1 < copies.size(); k += 2) p.push_back({{copies[k], copies[k + 1]}});
       pops.push_back(p);
     }
-    testing::Fixture f(3, pops);
-    AlleleStats alleles;
-    Calc_Allele_Freq(f.view(), false, alleles);
-    PairTable3<double> dg;
-    Table2<double> dgMean, geo;
-    Calc_Dist_Gregorius(f.view(), alleles.AlleleFreq, dg, dgMean);
-    Calc_Geo_Distances(3, {0, 0, 1, 3}, makeVec1<double>(3), Coordinates::Plane, geo);
-    Vec1<Cell> r;
-    Vec1<double> width;
-    Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r, width);
-    return r[1];
+    return testing::locusCorrelationOnALine(3, pops, {0, 1, 3}).r;
   };
   for (int a : {1495, 2337, 2409}) {
     EXPECT_FALSE(correlation(a, false).has_value()) << a;

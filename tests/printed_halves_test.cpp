@@ -24,6 +24,7 @@
 #include "stats/distances.h"
 #include "stats_fixture.h"
 #include "support/app_fixture.h"
+#include "support/locus_correlation.h"
 
 namespace kiwora {
 namespace {
@@ -456,7 +457,7 @@ TEST(PrintedHalvesCorrelation, PearsonROnAHalfPrintsAsExactArithmeticRoundsIt) {
     const double half = static_cast<double>(r.num) / static_cast<double>(r.den);  // exact in binary
 
     double width = 0;
-    const Cell computed = pearson(x, y, 1, 1, &width);
+    const Cell computed = pearson(x, y, kFrequencyDistanceTerms, kFrequencyDistanceTerms, &width);
     ASSERT_TRUE(computed);
     // Off its half toward zero by more than the masks allow a value of its own ulps.
     EXPECT_LT(std::fabs(*computed), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.den;
@@ -490,19 +491,8 @@ TEST(PrintedHalvesCorrelation, TheLocusCorrelationWithSpaceOnAHalf) {
       }
       pops.push_back(pop);
     }
-    testing::Fixture f(2, pops);
-    AlleleStats alleles;
-    Calc_Allele_Freq(f.view(), false, alleles);
-    PairTable3<double> dg;
-    Table2<double> dgMean, geo;
-    Calc_Dist_Gregorius(f.view(), alleles.AlleleFreq, dg, dgMean);
-    std::vector<double> place = {0};
-    for (int x : c.g) place.push_back(x);
-    Calc_Geo_Distances(5, place, makeVec1<double>(5), Coordinates::Plane, geo);
-    Vec1<Cell> r;
-    Vec1<double> width;
-    Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r, width);
-    ASSERT_TRUE(r[1]);
+    const auto [r, width] = testing::locusCorrelationOnALine(2, pops, std::vector<double>(c.g, c.g + 5));
+    ASSERT_TRUE(r);
 
     // r squared in exact arithmetic, over the ten pairs; its root is a fraction here.
     Q sx, sy, sxy, sxx, syy;
@@ -524,12 +514,12 @@ TEST(PrintedHalvesCorrelation, TheLocusCorrelationWithSpaceOnAHalf) {
     ASSERT_TRUE(onAHalf(exact, 3));
     const double half = static_cast<double>(exact.num) / static_cast<double>(exact.den);  // exact in binary
 
-    EXPECT_LT(std::fabs(*r[1]), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.copies;
-    EXPECT_EQ(masked(*r[1], "0.000", '.', absoluteRounding(width[1])), exactText(exact, 3)) << c.copies;
+    EXPECT_LT(std::fabs(*r), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.copies;
+    EXPECT_EQ(masked(*r, "0.000", '.', absoluteRounding(width)), exactText(exact, 3)) << c.copies;
     // The width stays far below 1e-11 of the distances' size, which moves r by 1e-11 over their spread.
     const Q varX = (n * sxx - sx * sx) / (n * n);
     const double spread = std::sqrt(static_cast<double>(varX.num) / static_cast<double>(varX.den)) / c.copies;
-    EXPECT_LT(width[1], 1e-11 / spread / 10) << c.copies;
+    EXPECT_LT(width, 1e-11 / spread / 10) << c.copies;
   }
 }
 

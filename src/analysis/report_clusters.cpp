@@ -204,9 +204,9 @@ void printClusterGenepool(LineWriter& out, const AnalysisView& m) {
 }
 
 void printClusterMultilocus(LineWriter& out, const AnalysisView& m) {
-  // Half the summed differences of the types' shares: an ulp of 1 and a half per type.
   printCluster(out, m, m.dist.ClusterMLG, Member::Multilocus,
-               "= Genetic Distance of Multilocus Genotypes (Gregorius 1974)", ofSums(m.mlg.NMLGTypes, 2, 1));
+               "= Genetic Distance of Multilocus Genotypes (Gregorius 1974)",
+               multilocusDistanceRounding(m.mlg.NMLGTypes));
 }
 
 }  // namespace kiwora

@@ -47,9 +47,7 @@ void printGregoriusDistances(LineWriter& out, const AnalysisView& m, bool withMu
   out.nl();
   out.tab(4).text("Genetic Distance of Multilocus-Genotypes").nl();
   out.nl();
-  // Half the summed differences of the types' shares, each share a quotient of counts: an ulp of 1 and a
-  // half per type.
-  Print_Pop_Matrix(out, m.ds.NPop, m.sel.PopSel, m.dist.DistMLG, ofSums(m.mlg.NMLGTypes, 2, 1));
+  Print_Pop_Matrix(out, m.ds.NPop, m.sel.PopSel, m.dist.DistMLG, multilocusDistanceRounding(m.mlg.NMLGTypes));
 }
 
 void printNeiDistances(LineWriter& out, const AnalysisView& m, const ProgressFn& progress) {

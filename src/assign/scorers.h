@@ -114,8 +114,8 @@ struct ScoreDelta {
 };
 
 // Delta of a group from its relative scores over the candidates (0 for the best) and the rounding of its
-// scores (withScoresSize): the smallest positive relative score over the mean of the other candidates' relative scores. A
-// candidate whose relative score is 0 by the tie rule ties with the best. 0 with fewer than three
+// scores (withScoresSize): the smallest positive relative score over the mean of the other candidates'
+// relative scores. A candidate whose relative score is 0 by the tie rule ties with the best. 0 with fewer than three
 // candidates, when no candidate scores above the best, or when another candidate ties with the best.
 ScoreDelta deltaOfRelativeScores(const std::vector<double>& relative, Rounding scores = {});
 

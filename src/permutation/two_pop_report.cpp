@@ -6,6 +6,7 @@
 
 #include "files/matrix_print.h"
 #include "stats/distances.h"
+#include "stats/multilocus.h"
 
 namespace kiwora {
 namespace {
@@ -172,11 +173,10 @@ void printPairReport(LineWriter& w, const TwoPopReportInfo& info, const PairResu
     distanceSection(w, info, r, "  Genetic Distance D (Gregorius 1974)", "Distance DG", "0.000", 30, o.dg, r.dg, o.dgMean,
                     r.dgPool, gregoriusRounding(loci));
     if (info.stats.distMLG) {
-      // Half the summed differences of the types' shares: an ulp of 1 and a half per type, and the two
-      // populations hold no more types than individuals.
+      // The two populations hold no more types than individuals.
       const auto& n = info.ds->NInd;
       const auto individuals = [&](int p) { return static_cast<std::size_t>(p) < n.size() ? n[static_cast<std::size_t>(p)] : 0; };
-      const Rounding types = ofSums(individuals(r.pop1) + individuals(r.pop2), 2, 1);
+      const Rounding types = multilocusDistanceRounding(individuals(r.pop1) + individuals(r.pop2));
       w.nl();
       w.tab(1).text("Multilocus").tab(15).text(fmt(w, o.mlg, "0.000", types)).tab(30).text(probOnly(w, r.mlg)).nl();
     }

@@ -24,10 +24,6 @@ int lowestBitExponent(double x) {
 
 constexpr int kNoBits = INT_MAX;  // only zeros added so far
 
-// The chain's rounding (clustering.h): of the distances, and of a mean of `members` of them.
-constexpr Rounding kDistanceRounding = kChainDistanceRounding;
-constexpr Rounding meanRounding(int members) { return chainMeanRounding(members); }
-
 // Members between two kept partial sums of a candidate's sum in population order.
 constexpr std::size_t kMarkStride = 32;
 
@@ -91,7 +87,7 @@ bool averageChain(int nPop, const Vec1<int>& popSel, Distance Dist, ClusterSteps
   // equal in exact arithmetic may differ in their last bits with the order of the types they sum over.
   for (std::size_t i = 0; i < n && a == n; ++i)
     for (std::size_t j = i + 1; j < n; ++j)
-      if (const double d = Dist(pops[i], pops[j]); d < kStart && ties(d, m, kDistanceRounding)) {
+      if (const double d = Dist(pops[i], pops[j]); d < kStart && ties(d, m, kChainDistanceRounding)) {
         m = d;
         a = i;
         b = j;
@@ -128,7 +124,7 @@ bool averageChain(int nPop, const Vec1<int>& popSel, Distance Dist, ClusterSteps
       // Widened by the tie rule's tolerance on the means (in ulps of the larger of the mean and 1, so on
       // the sums of the larger of the sum and the members), so that every candidate equal to the smallest
       // is kept.
-      const double tolerance = 2 * meanRounding(memberCount).ulps * kUlp;
+      const double tolerance = 2 * chainMeanRounding(memberCount).ulps * kUlp;
       const double limit = high * (1 + 0x1p-46 + tolerance) + tolerance * memberCount + 1e-290;
       for (std::size_t c : candidates)
         if (run[c].sum * (1 - slack) <= limit) window.push_back(c);
@@ -172,7 +168,7 @@ bool averageChain(int nPop, const Vec1<int>& popSel, Distance Dist, ClusterSteps
 
     // The window keeps population order: the smallest number wins a tie by the rule.
     const std::size_t chosen = firstOfSmallest(window.size(), [&](std::size_t w) { return sums[w] / memberCount; }, kStart,
-                                                meanRounding(memberCount));
+                                                chainMeanRounding(memberCount));
     if (chosen == window.size()) {  // only undefined distances left: stop the chain where it is
       out.NClusterSteps = k - 1;
       break;

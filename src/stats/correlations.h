@@ -23,25 +23,23 @@ double seriesMean(std::size_t n, X x) {
   return n > 0 ? m / static_cast<double>(n) : 0;
 }
 
-// What each value of a series may be off by: `ulps` units in the last place of `size`, the size of the terms
-// it was formed from (1 for distances formed from allele frequencies; 0 for values whose own size bounds
-// their rounding). Frequency terms unless the caller names more (a distance summed over many types).
-struct SeriesTerms {
-  SeriesTerms(double size = 0, double ulps = kFrequencyTermUlps) : size(size), ulps(ulps) {}
-  double size, ulps;
-};
+// What each value of a series may be off by, as a Rounding: units in the last place of the size of the
+// terms it was formed from. Distances formed from allele frequencies carry the frequency terms in ulps of 1;
+// values whose own size bounds their rounding (geographic distances) as many ulps of themselves (size 0).
+inline constexpr Rounding kFrequencyDistanceTerms{kFrequencyTermUlps, 1};
+inline constexpr Rounding kOwnSizeTerms{kFrequencyTermUlps, 0};
 
 // Pearson r of the series x(i) and y(i), i = 0..n-1, about their means mx and my. Undefined when either
 // series has no variation beyond rounding: its root mean square deviation is 0 by the tie rule at the
-// size of the terms its values were formed from (`xTerms`, `yTerms`: 1 for distances formed from allele
-// frequencies, which may be small differences of frequencies; 0 for values whose own size bounds their
-// rounding), or of its mean where that is larger. Distances that are all one value in exact arithmetic
-// come out a few units in the last place apart, and correlating that spread would correlate rounding
-// noise. A single pair has no spread. `width`, where given, receives what r may be off by in absolute
-// terms (for its printed digit): r is formed from deviations, differences of larger terms, so it carries
-// their rounding and not ulps of itself.
+// size of the terms its values were formed from (`xTerms`, `yTerms`: kFrequencyDistanceTerms for
+// distances formed from allele frequencies, which may be small differences of frequencies; kOwnSizeTerms
+// for values whose own size bounds their rounding), or of its mean where that is larger. Distances that
+// are all one value in exact arithmetic come out a few units in the last place apart, and correlating
+// that spread would correlate rounding noise. A single pair has no spread. `width`, where given, receives
+// what r may be off by in absolute terms (for its printed digit): r is formed from deviations, differences
+// of larger terms, so it carries their rounding and not ulps of itself.
 template <class X, class Y>
-Cell pearsonAbout(std::size_t n, X x, double mx, SeriesTerms xTerms, Y y, double my, SeriesTerms yTerms,
+Cell pearsonAbout(std::size_t n, X x, double mx, Rounding xTerms, Y y, double my, Rounding yTerms,
                   double* width = nullptr) {
   if (width) *width = 0;
   if (n == 0) return std::nullopt;
@@ -93,9 +91,8 @@ Cell pearsonAbout(std::size_t n, X x, double mx, SeriesTerms xTerms, Y y, double
 
 // The same of two series held as vectors, with the sizes of their terms as above; undefined when their
 // lengths differ.
-inline Cell pearson(const std::vector<double>& x, const std::vector<double>& y, SeriesTerms xTerms = {},
-                    SeriesTerms yTerms = {},
-                    double* width = nullptr) {
+inline Cell pearson(const std::vector<double>& x, const std::vector<double>& y, Rounding xTerms = kOwnSizeTerms,
+                    Rounding yTerms = kOwnSizeTerms, double* width = nullptr) {
   if (width) *width = 0;
   if (x.size() != y.size()) return std::nullopt;
   const auto xi = [&](std::size_t i) { return x[i]; };
@@ -131,7 +128,8 @@ void Corr_Locus_GeoDist(const GenotypeView& v, const Vec1<double>& DjLoc, const 
     const auto dist = [pair, &DistDG, l](std::size_t i) { return DistDG(pair[i].first, pair[i].second, l); };
     const auto lu = static_cast<std::size_t>(l);
     CorrGeoLocus[lu] =
-        pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist), 1, geo, meanGeo, 0, &CorrGeoLocusWidth[lu]);
+        pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist), kFrequencyDistanceTerms, geo, meanGeo,
+                     kOwnSizeTerms, &CorrGeoLocusWidth[lu]);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/cell.h"
 #include "base/table.h"
+#include "base/tolerance.h"
 #include "stats/genotype_view.h"
 
 namespace kiwora {
@@ -50,5 +51,9 @@ void Calc_Multilocus_Genotypes(const GenotypeView& g, bool noSort, MultilocusGen
 void Calc_Dist_Multilocus(const GenotypeReader& g, const MultilocusGenotypes& mlg, Table2<Cell>& DistMLG);
 // The same with NaN for an undefined distance: half the memory of the cells.
 void Calc_Dist_Multilocus(const GenotypeReader& g, const MultilocusGenotypes& mlg, Table2<double>& DistMLG);
+// What a distance of multilocus (or two-locus) genotypes over `types` types may be off by, for its printed
+// digit and the spread of a series of such: half the summed differences of the types' shares, each a
+// quotient of counts, is off by an ulp of 1 and a half per type, in ulps of 1 (not of the distance).
+inline Rounding multilocusDistanceRounding(double types) { return {2 * (types + 1), 1}; }
 
 }  // namespace kiwora

@@ -233,16 +233,16 @@ TwoLocusRow Two_Locus_Analysis(const TwoLocusInputs& in, const LocusGenotypeInde
   }
   if (!dist.empty()) {
     row.DG_M = std::accumulate(dist.begin(), dist.end(), 0.0) / static_cast<double>(dist.size());
-    // Each distance halves the summed differences of the types' shares (quotients of counts): off by an
-    // ulp of 1 and a half per type. The mean adds half an ulp of the sum per addition, relative to itself
-    // as the distances are of one sign.
-    row.DG_MWidth = kUlp * (2 * (types.NMLGTypes + 1) + static_cast<double>(dist.size()) * *row.DG_M);
+    // Each distance off by its types' terms; the mean adds half an ulp of the sum per addition, relative to
+    // itself as the distances are of one sign.
+    row.DG_MWidth = multilocusDistanceRounding(types.NMLGTypes).width(0, 0) + kUlp * static_cast<double>(dist.size()) * *row.DG_M;
   }
-  // Distances formed from frequencies, in ulps of 1 (the multilocus ones 2 per type, as above); the
-  // geographic ones in ulps of themselves.
-  const SeriesTerms multilocus(1, std::max(kFrequencyTermUlps, 2.0 * (types.NMLGTypes + 1)));
-  row.r_DGM_SD = pearson(dist, geo, multilocus, 0, &row.r_DGM_SDWidth);
-  row.r_DG_GD = pearson(dgA, dgB, 1, 1, &row.r_DG_GDWidth);
+  // Distances formed from frequencies, in ulps of 1 (the two-locus ones by their types' terms, at least the
+  // frequency terms); the geographic ones in ulps of themselves.
+  const Rounding multilocus = multilocusDistanceRounding(types.NMLGTypes);
+  row.r_DGM_SD = pearson(dist, geo, {std::max(kFrequencyTermUlps, multilocus.ulps), 1}, kOwnSizeTerms,
+                         &row.r_DGM_SDWidth);
+  row.r_DG_GD = pearson(dgA, dgB, kFrequencyDistanceTerms, kFrequencyDistanceTerms, &row.r_DG_GDWidth);
   return row;
 }
 
