@@ -33,13 +33,16 @@ Rounding djTerms(const AnalysisView& m) { return djRounding(m.sel.NSelLoci, m.se
 // What Fst or the standardised Fst of locus k may be off by; nothing where the run kept none.
 Rounding atLocus(const Vec1<Rounding>& r, int k) { return u(k) < r.size() ? r[u(k)] : Rounding{}; }
 
+// The complement is not the one of the paper, in either Dj section: a reader comparing values with it must know.
+void printUnweightedComplement(LineWriter& out, const std::string& whose) {
+  out.tab(4).text("Complement: unweighted mean of " + whose + " (Gregorius & Roberts weight them by size)").nl();
+}
+
 }  // namespace
 
 void printDifferentiationDj(LineWriter& out, const AnalysisView& m) {
   printSectionFrame(out, "#####  GENETIC DIFFERENTIATION Dj (Gregorius & Roberts 1986) #####");
-  // The complement is not the one of the paper: a reader comparing values with it must know.
-  out.tab(4).text("Complement: unweighted mean of the other populations (Gregorius & Roberts weight them by size)")
-      .nl();
+  printUnweightedComplement(out, "the other populations");
   out.nl();
   const PopulationRows rows{m, out.decimalSign()};
   const DifferentiationStats& d = m.diff;
@@ -60,6 +63,7 @@ void printDifferentiationDj(LineWriter& out, const AnalysisView& m) {
 
 void printDjNeighbours(LineWriter& out, const AnalysisView& m, int nNeighbours) {
   printSectionFrame(out, "#####  GENETIC DIFFERENTIATION Dj for Next Neighbours #####");
+  printUnweightedComplement(out, "the next neighbours");
   out.nl();
   const PopulationRows rows{m, out.decimalSign()};
   const DifferentiationStats& d = m.diff;
