@@ -175,6 +175,9 @@ TEST_F(UnopenableFile, EveryReaderNamesTheSystemsCause) {
   std::filesystem::create_symlink("loop-b", dir.file("loop-a"));
   std::filesystem::create_symlink("loop-a", dir.file("loop-b"));
   std::filesystem::create_directory(dir.file("folder"));
+  // Links whose target is gone, directly or at the end of a chain: named as links, not as missing files.
+  std::filesystem::create_symlink("gone.txt", dir.file("dangling"));
+  std::filesystem::create_symlink("dangling", dir.file("to-dangling"));
   const std::string throughFile = dir.file("data.txt/inside.txt");
   const std::string longName = dir.file(std::string(300, 'n') + ".txt");
   const Cause cases[] = {
@@ -182,6 +185,10 @@ TEST_F(UnopenableFile, EveryReaderNamesTheSystemsCause) {
       {"a path through a file", throughFile, notOpened(throughFile, ENOTDIR)},
       {"a name too long", longName, notOpened(longName, ENAMETOOLONG)},
       {"a folder", dir.file("folder"), dir.file("folder") + " is a folder, not a file."},
+      {"a link whose target does not exist", dir.file("dangling"),
+       "The file " + dir.file("dangling") + " is a symbolic link whose target does not exist (it leads to gone.txt)."},
+      {"a link to such a link", dir.file("to-dangling"),
+       "The file " + dir.file("to-dangling") + " is a symbolic link whose target does not exist (it leads to dangling)."},
   };
   for (const Cause& c : cases) expectEveryReaderNamesTheCause(dir.path(), c, unrestricted);
 }
