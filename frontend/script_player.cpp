@@ -123,7 +123,8 @@ ScriptPlayer::ScriptPlayer(App& app, ScriptedServices& services, std::ostream& o
 }
 
 std::string ScriptPlayer::resolvePath(const std::string& path) const {
-  if (path.empty() || path[0] == '/' || baseDir_.empty()) return path;
+  // From the current folder a name stays as written: "./" before it would show "./x" as "././x".
+  if (path.empty() || path[0] == '/' || baseDir_.empty() || baseDir_ == ".") return path;
   return baseDir_ + "/" + path;
 }
 

@@ -24,7 +24,7 @@ struct LimitCase {
   const char* earlier;  // its text before the script; nullptr: there is none
   std::string before;   // the actions that lead up to the step (they stay under the limit)
   std::string step;     // the actions that write `target`
-  std::string told;     // the start of the message the step shows
+  std::string told;     // the message the step shows, whole
   std::string after;    // actions that show the program going on
   std::string limitedStep = {};  // the step as played under the limit, where a dialog opens again after the failure
 };
@@ -70,6 +70,7 @@ Played play(const LimitCase& c, std::string script, std::size_t fileSize) {
   };
   Played p;
   p.process = testing::playInChild(dir.write("run.kws", script), 0, fileSize);
+  for (std::size_t at; (at = p.process.out.find(dir.path())) != std::string::npos;) p.process.out.replace(at, dir.path().size(), "<dir>");
   p.entries = testing::folderEntries(dir.path());
   p.target = text(c.target);
   p.targetBytes = testing::readFile(dir.file(c.target)).size();
@@ -87,13 +88,25 @@ TEST(FileSizeLimit, AWritePastTheLimitFailsAsOnAFullDiskAndTheProgramGoesOn) {
       {"an analysis section", "data-out.txt", nullptr, load, "menu Diploid\ntick Check5\ntick Check9\nclick Command1\n",
        "The results could not be written to <dir>/data-out.txt (File too large: the file size limit was reached)!", "expect-window frmStart\nmenu Diploid\nexpect-window frmDiplo\n"},
       // The dialog opens again after the failed write; the script cancels it.
+      // An earlier file is said to be unchanged only where there was one.
       {"an export", "tarn.txt", "An earlier export\r\n", load, "file tarn.txt\nmenu Save_AS_Tarn\n",
-       "The file <dir>/tarn.txt could not be written completely (File too large).",
+       "The file <dir>/tarn.txt could not be written completely (File too large: the file size limit was reached). "
+       "Nothing was saved; an earlier file of that name is unchanged.",
+       "expect-window frmStart\nmenu Diploid\nexpect-window frmDiplo\n", "file tarn.txt\ncancel\nmenu Save_AS_Tarn\n"},
+      {"an export where there was none", "tarn.txt", nullptr, load, "file tarn.txt\nmenu Save_AS_Tarn\n",
+       "The file <dir>/tarn.txt could not be written completely (File too large: the file size limit was reached). "
+       "Nothing was saved.",
        "expect-window frmStart\nmenu Diploid\nexpect-window frmDiplo\n", "file tarn.txt\ncancel\nmenu Save_AS_Tarn\n"},
       // The analysis goes on without the pairs file and writes its section.
       {"the pairs file", "pairs.csv", "Earlier pairs\r\n", load,
        "menu Diploid\nseed 3\ntick Check27\nfile pairs.csv\ntick Check26\ntype Text14 50\nclick Command1\n",
-       "The pairs file <dir>/pairs.csv could not be written completely (File too large)!",
+       "The pairs file <dir>/pairs.csv could not be written completely (File too large: the file size limit was "
+       "reached)! An earlier file of that name is unchanged.",
+       "expect-window frmStart\nmenu Diploid\nexpect-window frmDiplo\n"},
+      {"the pairs file where there was none", "pairs.csv", nullptr, load,
+       "menu Diploid\nseed 3\ntick Check27\nfile pairs.csv\ntick Check26\ntype Text14 50\nclick Command1\n",
+       "The pairs file <dir>/pairs.csv could not be written completely (File too large: the file size limit was "
+       "reached)!",
        "expect-window frmStart\nmenu Diploid\nexpect-window frmDiplo\n"},
       {"a first assignment run", "ref-out.txt", "Results of an earlier session\r\n",
        "file ref.txt\nmenu OpenRefFile\nexpect-message The reading of the reference data was successful!\n"
@@ -114,6 +127,7 @@ TEST(FileSizeLimit, AWritePastTheLimitFailsAsOnAFullDiskAndTheProgramGoesOn) {
     ASSERT_LT(complete.largestWritten, limit);
 
     const Played limited = play(c, c.before + (c.limitedStep.empty() ? c.step : c.limitedStep) + "expect-message " + c.told + "\n" + c.after, limit);
+    EXPECT_NE(limited.process.out.find("message: " + c.told + "\n"), std::string::npos) << limited.process.out;
     EXPECT_TRUE(limited.process.exited) << "the program was ended by a signal";
     EXPECT_EQ(limited.process.exitCode, 0) << limited.process.out << limited.process.err;
     EXPECT_TRUE(limited.target == ahead.target) << limited.target.size() << " bytes where the file had "

@@ -149,15 +149,21 @@ TEST_F(SaveAsKiwora, CoordinatesUseAPointInEveryLocale) {
 
 // Each save command, when its file cannot be written, says so and says nothing else, then opens its
 // dialog again at the same path, where Cancel leaves it; a write that fails half-way (here a file-size
-// limit, as on a full disk) leaves the earlier file as it was and no fragment.
+// limit, as on a full disk) leaves the earlier file as it was and no fragment, and the message speaks of an
+// earlier file only where there was one. The file-size limit is worded as the analysis words it.
 TEST_F(SaveAsKiwora, AFileThatCannotBeWrittenIsReportedAndTheEarlierFileStays) {
   loadDemo();
   dir.write("t.csv", "P,G,I,X,Y,L,L\r\nA,G,1,1,1,1,2\r\n");
   const std::string earlier = "an earlier file\r\n";
   const struct { const char* path; const char* reason; bool full; } paths[] = {
-      {"no-such-folder/out.txt", "cannot be written (No such file or directory)", false},
-      {"/dev/full", "cannot be written (it is not a regular file)", false},
-      {"earlier.txt", "could not be written completely (File too large). Nothing was saved", true},
+      {"no-such-folder/out.txt", " cannot be written (No such file or directory). Nothing was saved.", false},
+      {"/dev/full", " cannot be written (it is not a regular file). Nothing was saved.", false},
+      {"earlier.txt",
+       " could not be written completely (File too large: the file size limit was reached). Nothing was saved; an "
+       "earlier file of that name is unchanged.",
+       true},
+      {"new.txt", " could not be written completely (File too large: the file size limit was reached). Nothing was saved.",
+       true},
   };
   for (const char* item : {"Save_As_Kiwora", "Save_AS_Tarn", "save_pops", "save_groups"}) {
     if (item == std::string("save_pops"))
@@ -176,9 +182,7 @@ TEST_F(SaveAsKiwora, AFileThatCannotBeWrittenIsReportedAndTheEarlierFileStays) {
       ASSERT_GE(at.size(), 2u);
       EXPECT_EQ(at[at.size() - 2], "") << item;
       EXPECT_EQ(at.back(), chosen) << item;
-      const std::string m = *services.takeMessage();
-      EXPECT_EQ(m.rfind("The file ", 0), 0u) << m;
-      EXPECT_NE(m.find(p.reason), std::string::npos) << item << ": " << m;
+      EXPECT_EQ(*services.takeMessage(), "The file " + chosen + p.reason) << item;
       EXPECT_EQ(readFile(dir.file("earlier.txt")), earlier) << item;
       EXPECT_EQ(testing::folderEntries(dir.path()), before) << item;
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/worker_pool.h"
 #include "support/app_fixture.h"
@@ -89,6 +91,30 @@ TEST(PermutationWindows, OptionsOutliveLoadsAndAnalysisRuns) {
   s.run("menu WS");
   EXPECT_EQ(s.app.forms.find("frmWTest")->get<TextBox>("Text1").text(), "10000");
   same("opening the window again");
+}
+
+// A population chosen in the window and then left out in "Select populations" is no longer tested: the
+// list no longer shows it, so Calculate asks for a population, as the test between two populations does;
+// all populations are the selected ones.
+TEST(PermutationWindows, WithinTestLeavesOutAPopulationDeselectedSinceItWasChosen) {
+  Session s;
+  s.analyse(kWithinTicks);
+  s.run("menu WS\ntype Text1 10\npick List1 3  - South\nclick Command2\nexpect-window frmStart");
+  s.run("menu Es\npick List1 3 - South\nclick Command1\nclick Command3\nexpect-window frmStart");
+  const std::string before = s.result();
+  s.run("menu WS\nexpect-list List1 1  - North | 2  - East | 4  - West\nclick Command1\n"
+        "expect-message Please, select population!\nexpect-window frmWTest");
+  EXPECT_EQ(s.result(), before);
+  EXPECT_EQ(s.app.model.flags.Busy, 0);
+  EXPECT_EQ(s.app.model.sel.PopSel[3], 0);
+
+  s.run("tick Check3\nclick Command1\nexpect-window frmStart");
+  std::vector<std::string> tested;
+  const std::string head = "  Tested Population     = ";
+  for (std::size_t at = s.result().find(head, before.size()); at != std::string::npos; at = s.result().find(head, at + 1))
+    tested.push_back(s.result().substr(at + head.size(), s.result().find('\r', at) - at - head.size()));
+  EXPECT_EQ(tested, (std::vector<std::string>{"North", "East", "West"}));
+  EXPECT_EQ(s.services.pendingMessages(), 0u);
 }
 
 TEST(PermutationWindows, WithinPermutationRowsBeyondTheMemoryLimitAreRefused) {

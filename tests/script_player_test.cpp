@@ -229,6 +229,35 @@ TEST(PlayerProgram, AnEmptyOrRepeatedScriptPathIsRefusedWithTheUsage) {
   }
 }
 
+// A script played from its own folder names its files as they are written there, in every message: a
+// name is not given a second "./" in front of the one it has.
+TEST(PlayerProgram, NamesFromTheScriptsOwnFolderAreShownAsWritten) {
+  testing::TempDir dir;
+  dir.write("demo.txt", testing::kDemoFile);
+  std::filesystem::create_directory(dir.file("x"));
+  const struct { const char* line; const char* shown; } cases[] = {
+      // The session's result file under other names.
+      {"file ./x/../demo-out.txt\ncancel\nmenu Save_AS_Tarn",
+       "The file ./x/../demo-out.txt is a result file of this session: saving there would replace its results."},
+      {"file x/../demo-out.txt\ncancel\nmenu Save_AS_Tarn",
+       "The file x/../demo-out.txt is a result file of this session: saving there would replace its results."},
+      {"file ./demo-out.txt\ncancel\nmenu Save_AS_Tarn",
+       "The file ./demo-out.txt is a result file of this session: saving there would replace its results."},
+      // A data file that is not there.
+      {"file ./gone.txt\nmenu OpenPopGen", "The file ./gone.txt does not exist."},
+      {"file gone.txt\nmenu OpenPopGen", "The file gone.txt does not exist."},
+  };
+  for (const auto& c : cases) {
+    dir.write("run.kws", std::string("file demo.txt\nmenu OpenPopGen\n") + c.line + "\n");
+    const std::string cmd = "cd '" + dir.path() + "' && " + KIWORA_BINARY + " --play run.kws > out.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.line;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.line;
+    const std::string out = testing::readFile(dir.file("out.txt"));
+    EXPECT_NE(out.find(c.shown), std::string::npos) << c.line << ":\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace kiwora
 #endif

@@ -175,6 +175,9 @@ TEST_F(UnopenableFile, EveryReaderNamesTheSystemsCause) {
   std::filesystem::create_symlink("loop-b", dir.file("loop-a"));
   std::filesystem::create_symlink("loop-a", dir.file("loop-b"));
   std::filesystem::create_directory(dir.file("folder"));
+  // Links whose target is gone, directly or at the end of a chain: named as links, not as missing files.
+  std::filesystem::create_symlink("gone.txt", dir.file("dangling"));
+  std::filesystem::create_symlink("dangling", dir.file("to-dangling"));
   const std::string throughFile = dir.file("data.txt/inside.txt");
   const std::string longName = dir.file(std::string(300, 'n') + ".txt");
   const Cause cases[] = {
@@ -182,6 +185,10 @@ TEST_F(UnopenableFile, EveryReaderNamesTheSystemsCause) {
       {"a path through a file", throughFile, notOpened(throughFile, ENOTDIR)},
       {"a name too long", longName, notOpened(longName, ENAMETOOLONG)},
       {"a folder", dir.file("folder"), dir.file("folder") + " is a folder, not a file."},
+      {"a link whose target does not exist", dir.file("dangling"),
+       "The file " + dir.file("dangling") + " is a symbolic link whose target does not exist (it leads to gone.txt)."},
+      {"a link to such a link", dir.file("to-dangling"),
+       "The file " + dir.file("to-dangling") + " is a symbolic link whose target does not exist (it leads to dangling)."},
   };
   for (const Cause& c : cases) expectEveryReaderNamesTheCause(dir.path(), c, unrestricted);
 }
@@ -243,6 +250,55 @@ TEST_F(UnopenableFile, EveryReaderNamesAMissingPermission) {
   };
   for (const Cause& c : cases) expectEveryReaderNamesTheCause(dir.path(), c, withoutRootsRights);
   fs::permissions(dir.file("closed"), fs::perms::owner_all);
+}
+
+// A result file that the load may not write is there but closed to the user: it "cannot be written", with
+// the system's cause; one that may not be made in its folder "cannot be created". The data are loaded all
+// the same. Root writes whatever it likes, so the cases run as the user "nobody" when the tests run as root.
+TEST_F(UnopenableFile, AResultFileTheLoadMayNotWriteIsNamedSoWithTheCause) {
+  const bool root = ::geteuid() == 0;
+  if (root && inChild([](int out) { writeAll(out, withoutRootsRights() ? "dropped" : ""); }).out != "dropped")
+    GTEST_SKIP() << "running as root without the right to become another user: the permission cases cannot be made";
+  namespace fs = std::filesystem;
+  const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms passable = readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const struct {
+    const char* what;
+    bool earlier;      // a result file stands there before the load
+    bool othersFile;   // it belongs to another user (root's, when the case runs as nobody)
+    const char* verb;  // what the message says of it
+  } cases[] = {
+      {"a read-only result file of the user's own", true, false, " cannot be written"},
+      {"another user's result file", true, true, " cannot be written"},
+      {"no result file, in a folder the user may not write", false, false, " cannot be created"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.othersFile && !root) continue;  // only root can give a file to another user
+    const std::string folder = dir.file(c.earlier ? (c.othersFile ? "others" : "own") : "closed-folder");
+    fs::create_directory(folder);
+    const std::string data = folder + "/data.txt", out = folder + "/data-out.txt";
+    dir.write(folder.substr(dir.path().size() + 1) + "/data.txt", kDemoFile);
+    fs::permissions(data, readable);
+    if (c.earlier) {
+      dir.write(folder.substr(dir.path().size() + 1) + "/data-out.txt", "earlier results\r\n");
+      fs::permissions(out, c.othersFile ? readable | fs::perms::owner_write : readable);
+      if (root && !c.othersFile) {
+        ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+      }
+    }
+    // Open to the user, who may not make files in it.
+    fs::permissions(folder, passable);
+    const ChildOutcome child =
+        inChild([&](int fd) { writeAll(fd, readerMessage(kReaders[0], dir.path(), data, withoutRootsRights)); });
+    EXPECT_EQ(child.out, "The data are loaded, but the result file " + out + c.verb +
+                             " (Permission denied). Results cannot be saved until it can be written.");
+    if (c.earlier) {
+      EXPECT_EQ(testing::readFile(out), "earlier results\r\n");
+    }
+    fs::permissions(folder, fs::perms::owner_all);  // so that the folder can be removed
+  }
 }
 
 }  // namespace

@@ -34,11 +34,20 @@ std::string QtServices::fileDialog(const std::string& title, bool save, const st
   if (beforeModal) beforeModal();
   QWidget* parent = parentWindow ? parentWindow() : nullptr;
   const QString filter = "All files (*.*)";
-  if (!save) return QFileDialog::getOpenFileName(parent, qs(title), QString(), filter).toStdString();
-  // The save dialog asks before it lets the user pick a file that exists.
   QFileDialog dialog(parent, qs(title), QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  if (!save) {
+    // Any name goes to the program's reader, which says why a file cannot be read: the dialog itself would
+    // answer every file it cannot see (in a folder that may not be entered, behind a link that leads
+    // nowhere) with its own "File not found". Only Qt's own dialog takes such a name to open.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first().toStdString()
+               : std::string();
+  }
+  // The save dialog asks before it lets the user pick a file that exists.
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
   if (!proposed.empty()) {
     // It opens in the nearest folder of the path that exists, the rest of the path as the file's name: a
     // path into a missing folder shows whole, not as its last part in another folder.

@@ -110,7 +110,7 @@ bool AtomicFile::commit(ResultFileMark* written) {
   if (locked >= 0) ::close(locked);  // releases the lock
   if (err != 0) {
     if (written) *written = {};
-    problem_ = Refusal(std::strerror(err));
+    problem_ = Refusal(writeErrorText(err));
     ::unlink(temp_.c_str());
     temp_.clear();
     return false;

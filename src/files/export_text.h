@@ -19,8 +19,12 @@ std::string csvField(std::string_view text, char separator = ',');
 // True when the text holds a line break and so cannot stand on a line of its own.
 bool hasLineBreak(std::string_view text);
 
+// Whether anything stands under the name `path` (a file, a folder, a link, even one that leads nowhere).
+bool somethingStandsAt(const std::string& path);
+
 // Creates (empties) the file at `path` and writes it with `write`. Refused, with the user's message, when
-// the file cannot be opened or written.
+// the file cannot be opened or written; the message says that an earlier file is unchanged only where there
+// was one.
 Refusal writeFile(const std::string& path, const std::function<void(LineWriter&)>& write);
 
 }  // namespace kiwora

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <fcntl.h>
@@ -645,8 +647,17 @@ class InputFd {
     close();
   }
   // A name that leads to no file at all (ENOENT) is the only case of a file that does not exist; a
-  // folder that may not be entered or a loop of links hides a file that may well be there.
+  // folder that may not be entered or a loop of links hides a file that may well be there. A symbolic
+  // link whose target is gone stands in its folder, so the user is told it is that link.
   void notOpened(int err) {
+    struct stat link {};
+    if (err == ENOENT && ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(path_, ec).string();
+      refuse("The file " + path_ + " is a symbolic link whose target does not exist" +
+             (ec ? std::string() : " (it leads to " + target + ")") + ".");
+      return;
+    }
     if (err == ENOENT) {
       refusal_ = Refusal(head_, "The file " + path_ + " does not exist.");
       close();

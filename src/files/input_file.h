@@ -97,8 +97,9 @@ inline constexpr const char* kFileNotReadMessage = "The reading of input data wa
 
 // Reads a whole file into `text`. A file that does not exist is refused under the reader's failure text
 // `head`; a file that cannot be opened (with the system's cause: no permission, a loop of links, too many
-// open files), a folder, anything that is not a regular file (a device, a pipe), a file above
-// kMaxInputFileBytes, or a file that cannot be read to its end under `fileHead`.
+// open files), a symbolic link whose target does not exist, a folder, anything that is not a regular file
+// (a device, a pipe), a file above kMaxInputFileBytes, or a file that cannot be read to its end under
+// `fileHead`.
 Refusal readWholeFile(const std::string& path, std::string& text, std::string head = kReadingFailureMessage,
                       std::string fileHead = kFileNotReadMessage);
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "files/export_text.h"
 #include "files/text_writer.h"
 #include "base/random.h"
 #include "base/stop_signal.h"
@@ -598,6 +599,8 @@ KinshipResults Run_Kinship(const KinshipInput& in, const RunContext& run) {
   // The pairs file is opened once for the run and written as the pairs are evaluated.
   PairsFile file;
   PairsFile* pairs = nullptr;
+  // Taken before the file is started: the user is told of an earlier file only where there was one.
+  const bool earlier = !o.PairsFileName.empty() && somethingStandsAt(o.PairsFileName);
   if (!o.PairsFileName.empty()) {
     if (file.create(o.PairsFileName)) pairs = &file;
     else
@@ -610,7 +613,7 @@ KinshipResults Run_Kinship(const KinshipInput& in, const RunContext& run) {
       noteFileKeptByRun(o.PairsFileName);  // a stop during the rest of the analysis leaves it
     else
       run.message("The pairs file " + o.PairsFileName + " could not be written completely (" +
-                  file.problem().message() + ")! An earlier file of that name is unchanged.");
+                  file.problem().message() + ")!" + (earlier ? " An earlier file of that name is unchanged." : ""));
   }
   return out;
 }

@@ -75,7 +75,9 @@ WithinTestRun::WithinTestRun(const DataSet& d, const Selection& s, const Permuta
 
 std::vector<int> WithinTestRun::testedPopulations(const DataSet& ds, const Selection& sel, const PermutationOptions& o) {
   if (o.tested() == PopulationChoice::All) return selectedPopulations(sel.PopSel, ds.NPop);
-  if (o.TestPop1 >= 1 && o.TestPop1 <= ds.NPop) return {o.TestPop1};
+  // A population chosen here and left out in the population selection since is not tested, as in the
+  // test between two populations.
+  if (populationUsable(ds, sel, o.TestPop1)) return {o.TestPop1};
   return {};
 }
 

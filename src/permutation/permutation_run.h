@@ -80,7 +80,7 @@ class WithinTestRun : public PermutationRun {
   WithinTestRun(const DataSet& ds, const Selection& sel, const PermutationOptions& opt, const AnalysisOptions& analysis,
                 const RunContext& context);
 
-  // Every selected population when all are tested; otherwise the chosen one when the data have it.
+  // Every selected population when all are tested; otherwise the chosen one while it is selected.
   static std::vector<int> testedPopulations(const DataSet& ds, const Selection& sel, const PermutationOptions& opt);
   static WithinTestChoice choiceOf(const AnalysisOptions& a);
 

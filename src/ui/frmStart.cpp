@@ -4,6 +4,7 @@
 
 #include "base/version.h"
 #include "files/assignment_files.h"
+#include "files/export_text.h"
 #include "files/input_file.h"
 #include "files/result_file.h"
 #include "files/result_lock.h"
@@ -175,6 +176,8 @@ void frmStart::loadInputFile(const std::string& path) {
   model().resultHeader = {};
   model().resultFileHeader = {};
   ResultFileMark started;
+  // A file already there (read-only, another user's) is one that cannot be written, not created.
+  const bool earlier = somethingStandsAt(header.path);
   const Refusal refusal = createResultFile(header.path, header.date, header.inFileName, header.title, &started);
   if (!refusal) {
     noteResultFileHeader(model(), header.path, std::move(started));
@@ -182,7 +185,8 @@ void frmStart::loadInputFile(const std::string& path) {
     // The file keeps whatever it held (another load's results, or nothing): runs must not append to it
     // until this load's header block stands at its head.
     model().resultHeader = std::move(header);
-    message("The data are loaded, but the result file " + cur.OutFileName + " cannot be created (" +
+    message("The data are loaded, but the result file " + cur.OutFileName +
+            (earlier ? " cannot be written (" : " cannot be created (") +
             refusal.message() + "). Results cannot be saved until it can be written.");
   }
 }

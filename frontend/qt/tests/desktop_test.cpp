@@ -1,5 +1,6 @@
 // Drives the desktop windows with the mouse and keyboard events a user sends, through whole workflows.
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 #include "qt/desktop_view.h"
 #include "qt/qt_services.h"
@@ -344,6 +346,78 @@ class DesktopTest : public QObject {
                                     " is a result file of this session: saving there would replace its results. "
                                     "Nothing was saved; choose another name."});
     QCOMPARE(resultFile(), analysed);
+  }
+
+  // The real open dialog takes a name that it cannot see as a file and leaves it to the program's reader,
+  // whose message says why the file cannot be read; the dialog would answer each with its own "File not
+  // found". A folder that may not be entered hides its files from a user other than root only: under root
+  // that case is checked as the user "nobody" (for its file access alone, and only while it runs).
+  void theOpenDialogLeavesAFileItCannotSeeToTheProgramsReader() {
+    QVERIFY(QFile::link("gone.txt", path("dangling")));
+    QVERIFY(QFile::link("loop-b", path("loop-a")));
+    QVERIFY(QFile::link("loop-a", path("loop-b")));
+    QVERIFY(QDir(dir_->path()).mkdir("closed"));
+    QVERIFY(QFile::copy(path("demo.txt"), path("closed/demo.txt")));
+    QVERIFY(QFile::setPermissions(path("closed"), {}));
+    // Others may pass through the test's own folder to the files below.
+    QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+    const QString notRead = "The reading of input data was not successful!\nThe file ";
+    const struct {
+      QString name;
+      bool notAsRoot;  // the case needs a user without root's rights
+      QString told;
+    } cases[] = {
+        {path("closed/demo.txt"), true, notRead + path("closed/demo.txt") + " cannot be opened (Permission denied)."},
+        {path("dangling"), false,
+         notRead + path("dangling") + " is a symbolic link whose target does not exist (it leads to gone.txt)."},
+        {path("loop-a"), false, notRead + path("loop-a") + " cannot be opened (Too many levels of symbolic links)."},
+        {path("gone.txt"), false,
+         "The reading of input data was not successful! Check the format of your input file!\nThe file " +
+             path("gone.txt") + " does not exist."},
+    };
+    services_->answerFileDialog = nullptr;
+    for (const auto& c : cases) {
+      // Real and effective ids both (Qt asks the system with either), the saved ones kept to come back.
+      const bool asNobody = c.notAsRoot && ::geteuid() == 0;
+      if (asNobody && (::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0)) {
+        [[maybe_unused]] const int g = ::setresgid(0, 0, 0);
+        qWarning("root without the right to act as another user: %s is left out", qPrintable(c.name));
+        continue;
+      }
+      struct BackToRoot {
+        bool was;
+        ~BackToRoot() {
+          if (!was) return;
+          [[maybe_unused]] const int u = ::setresuid(0, 0, 0);
+          [[maybe_unused]] const int g = ::setresgid(0, 0, 0);
+        }
+      } back{asNobody};
+      messages_.clear();
+      int dialogs = 0;
+      QTimer dialogWatcher;
+      connect(&dialogWatcher, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        // A dialog that did not take the name is left with Cancel.
+        if (dialog->property("answered").toBool()) {
+          dialog->reject();
+          return;
+        }
+        dialog->setProperty("answered", true);
+        ++dialogs;
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(c.name);
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+      dialogWatcher.start(20);
+      clickMenu("frmStart", "File", "OpenPopGen");
+      QTRY_COMPARE(dialogs, 1);
+      QTRY_VERIFY(!QApplication::activeModalWidget() && !messages_.isEmpty());
+      QCOMPARE(messages_, QStringList{c.told});
+      QVERIFY(!app_->model.flags.DataLoaded);
+    }
+    QVERIFY(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
 
   // Open, select, tick, calculate and read the result file, with the mouse alone.
