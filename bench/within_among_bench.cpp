@@ -1,5 +1,6 @@
 // The tests within populations and among all populations, NPerm 1000, on 8 threads: among 20 populations
-// x 50 individuals x 15 loci and among 100 x 200 x 50; within every population of 100 x 200 x 50. Then
+// x 50 individuals x 15 loci, among 100 x 200 x 50, and among 10 x 20 x 600 (a wide table of permuted
+// values: 1803 columns); within every population of 100 x 200 x 50. Then
 // among 100 x 200 x 50 on 1, 2, 4 and 8 threads, with the CPU time of the whole process beside the wall
 // time.
 #include <benchmark/benchmark.h>
@@ -34,7 +35,13 @@ void BM_TestAmongPopulations(benchmark::State& state) {
   state.SetLabel("NPerm 1000, threads=" + std::to_string(workerThreads()));
   setWorkerThreads(0);
 }
-BENCHMARK(BM_TestAmongPopulations)->Args({20, 50, 15})->Args({100, 200, 50})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TestAmongPopulations)
+    ->Args({20, 50, 15})
+    ->Args({100, 200, 50})
+    ->Args({10, 20, 600})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // state.range(0): worker threads.
 void BM_TestAmongThreads(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench/generate.h"
 #include "files/text_writer.h"
 #include "permutation/among_report.h"
 #include "permutation/among_resampling.h"
@@ -17,6 +18,7 @@
 #include "stats/fixation.h"
 #include "stats/variation_stats.h"
 #include "stats_fixture.h"
+#include "support/heap_peak.h"
 
 namespace kiwora {
 namespace {
@@ -181,8 +183,39 @@ TEST(AmongTest, SameRowsWithOneOrEightThreads) {
   setWorkerThreads(8);
   const AmongTestResult eight = Test_Among_Populations(f.data, 4, f.locSel, 150, false, 12);
   setWorkerThreads(0);
-  EXPECT_EQ(one.permuted, eight.permuted);
+  for (int k = 1; k <= 150; ++k) {
+    EXPECT_EQ(one.permuted.values(k), eight.permuted.values(k)) << "permutation " << k;
+    EXPECT_EQ(one.permuted.widths(k), eight.permuted.widths(k)) << "permutation " << k;
+  }
   EXPECT_EQ(one.shareAtLeast, eight.shareAtLeast);
+}
+
+// Every permuted value is printed with what it may be off by, so the run keeps both for every
+// permutation until the report: within the 16 bytes a value took alone, or a panel of hundreds of loci
+// needs half as much memory again and the guard refuses a third of the permutations it let through.
+TEST(AmongTest, KeepsEachPermutedValueWithItsWidthInTheBytesOfTheValueAlone) {
+  gen::Params p;
+  p.nPop = 2;
+  p.nInd = 10;
+  p.nLoci = 200;
+  p.nAlleles = 4;
+  p.seed = 3;
+  const gen::Data d = gen::generate(p);
+  constexpr int nPerm = 1000;
+  const double values = nPerm * 3.0 * (p.nLoci + 1);
+  std::size_t peak = 0;
+  {
+    const testing::HeapPeak heap;
+    const AmongTestResult r = Test_Among_Populations(d.ds.Allele, d.ds.MaxAllele, d.sel.LocSel, nPerm, false, 4);
+    ASSERT_EQ(r.observed.size(), 3u * (p.nLoci + 1));
+    peak = heap.peak();
+  }
+  // Beside the table: the pooled rows, the observed columns and a row of scratch per thread (tens of kB).
+  EXPECT_LE(static_cast<double>(peak), 16 * values + 1024 * 1024) << "bytes per permuted value: " << peak / values;
+
+  // The guard: the panel of 79 populations at 678 loci may run about 131,000 permutations, as it could
+  // before the widths were kept.
+  EXPECT_FALSE(memoryRefusal({amongTestTableNeed(131'000, 678)}));
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(PermutationKernels, AmongColumnsOfEveryPermutationAreTheAnalysisValues) {
     for (int threads : {1, 8}) {
       setWorkerThreads(threads);
       const AmongTestResult r = Test_Among_Populations(g, d.ds.MaxAllele, d.sel.LocSel, nPerm, false, seed);
-      ASSERT_EQ(r.permuted.size(), static_cast<std::size_t>(nPerm) + 1);
+      ASSERT_EQ(r.permuted.nPerm(), nPerm);
       // The shares recounted from the plain rows and the widths of their rounding: the kernel's widths are
       // those too.
       std::vector<double> observedWidths, widths;
@@ -239,8 +239,8 @@ TEST(PermutationKernels, AmongColumnsOfEveryPermutationAreTheAnalysisValues) {
         DealScratch scratch;
         Permute_Individuals_All_Pops(pool, populationSizes(g), rng, shuffled, scratch);
         const std::vector<Cell> plain = amongColumns(shuffled, d.ds.MaxAllele, d.sel.LocSel, false, &widths);
-        EXPECT_EQ(r.permuted[static_cast<std::size_t>(k)], plain) << c.what << ", permutation " << k << ", " << threads << " threads";
-        EXPECT_EQ(r.permutedWidth[static_cast<std::size_t>(k)], widths) << c.what << ", permutation " << k;
+        EXPECT_EQ(r.permuted.values(k), plain) << c.what << ", permutation " << k << ", " << threads << " threads";
+        EXPECT_EQ(r.permuted.widths(k), widths) << c.what << ", permutation " << k;
         for (std::size_t col = 0; col < columns && plain.size() == columns; ++col) {
           if (!plain[col] || !r.observed[col]) continue;
           const Rounding rc = amongRounding(widths[col], observedWidths[col]);

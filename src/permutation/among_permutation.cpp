@@ -1,6 +1,7 @@
 #include "permutation/among_permutation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -62,9 +63,47 @@ std::vector<Cell> amongColumns(GenotypeData& g, int maxAllele, const Vec1<int>& 
   return c;
 }
 
+namespace {
+
+// The undefined value in the table of permuted values: a quiet NaN with a payload that no arithmetic on the
+// data produces (an operation yields the default NaN or passes on one of its operands'), so a computed NaN
+// would still read as a defined value.
+constexpr std::uint64_t kUndefinedBits = 0x7ff8'0000'0000'0bd7;
+
+}  // namespace
+
+PermutedValue PermutedValue::of(const Cell& v, double width) {
+  return {v ? *v : std::bit_cast<double>(kUndefinedBits), width};
+}
+
+bool PermutedValue::defined() const { return std::bit_cast<std::uint64_t>(value) != kUndefinedBits; }
+
+PermutedValues::PermutedValues(int nPerm, std::size_t columns)
+    : nPerm_(std::max(nPerm, 0)),
+      columns_(columns),
+      entries_(std::make_unique_for_overwrite<PermutedValue[]>(static_cast<std::size_t>(nPerm_) * columns)) {}
+
+void PermutedValues::set(int perm, const std::vector<Cell>& values, const std::vector<double>& widths) {
+  if (values.size() != columns_ || widths.size() != columns_)
+    throw std::logic_error("a permuted row must have every column and its width");
+  PermutedValue* row = &entries_[(static_cast<std::size_t>(perm) - 1) * columns_];
+  for (std::size_t c = 0; c < columns_; ++c) row[c] = PermutedValue::of(values[c], widths[c]);
+}
+
+std::vector<Cell> PermutedValues::values(int perm) const {
+  std::vector<Cell> out;
+  for (const PermutedValue& v : row(perm)) out.push_back(v.cell());
+  return out;
+}
+
+std::vector<double> PermutedValues::widths(int perm) const {
+  std::vector<double> out;
+  for (const PermutedValue& v : row(perm)) out.push_back(v.width);
+  return out;
+}
+
 TableNeed amongTestTableNeed(int nPerm, int nSelLoci) {
-  const double rowBytes = 3.0 * (nSelLoci + 1) * (sizeof(Cell) + sizeof(double)) + sizeof(std::vector<Cell>) +
-                         sizeof(std::vector<double>);
+  const double rowBytes = 3.0 * (nSelLoci + 1) * sizeof(PermutedValue);
   return {(nPerm + 1.0) * rowBytes, "\"Number of permutations\" " + std::to_string(nPerm) + " with " +
                                         std::to_string(nSelLoci) + " selected loci"};
 }
@@ -250,6 +289,8 @@ class AmongKernel {
 // What one thread keeps for the permutations it runs.
 struct AmongWork {
   AmongKernel::Work kernel;
+  std::vector<Cell> row;  // one permutation's values and widths, until they go into the table
+  std::vector<double> widths;
   DealScratch deal;
   GenotypeData shuffled;  // only with the dominant correction, which takes the analysis's own path
 };
@@ -272,8 +313,8 @@ AmongTestResult Test_Among_Populations(const GenotypeData& given, int givenMaxAl
     r.observed = amongColumns(own, maxAllele, locSel, dominant, &observedWidth);
   }
 
-  r.permuted.assign(static_cast<std::size_t>(nPerm) + 1, {});
-  r.permutedWidth.assign(static_cast<std::size_t>(nPerm) + 1, {});
+  const std::size_t columns = r.observed.size();
+  r.permuted = PermutedValues(nPerm, columns);
   const PooledSample pooled = poolOfAllPopulations(g, locSel);
   const std::vector<int> sizes = populationSizes(g);
   const AmongKernel kernel(pooled, sizes, maxAllele);
@@ -283,36 +324,37 @@ AmongTestResult Test_Among_Populations(const GenotypeData& given, int givenMaxAl
     AmongWork& w = work[static_cast<std::size_t>(slot)];
     for (int k = first; k <= last; ++k) {
       Random rng = Random::stream(runSeed, 0, k);
-      std::vector<Cell>& row = r.permuted[static_cast<std::size_t>(k)];
-      std::vector<double>& widths = r.permutedWidth[static_cast<std::size_t>(k)];
       if (!dominant) {
-        kernel.columns(rng, w.kernel, row, widths);
-        continue;
+        kernel.columns(rng, w.kernel, w.row, w.widths);
+      } else {
+        Permute_Individuals_All_Pops(pooled, sizes, rng, w.shuffled, w.deal);
+        w.row = amongColumns(w.shuffled, maxAllele, locSel, dominant, &w.widths);
       }
-      Permute_Individuals_All_Pops(pooled, sizes, rng, w.shuffled, w.deal);
-      row = amongColumns(w.shuffled, maxAllele, locSel, dominant, &widths);
+      r.permuted.set(k, w.row, w.widths);
     }
   });
 
-  const std::size_t columns = r.observed.size();
+  // Permutation by permutation, as the table lies.
+  std::vector<int> defined(columns), below(columns), above(columns);
+  for (int k = 1; k <= nPerm; ++k) {
+    const std::span<const PermutedValue> row = r.permuted.row(k);
+    for (std::size_t c = 0; c < columns; ++c) {
+      const Cell& o = r.observed[c];
+      const PermutedValue& s = row[c];
+      if (!o || !s.defined()) continue;
+      ++defined[c];
+      // Fst divides by Ht: a small Ht makes its rounding far more than ulps of the values compared.
+      const Rounding rounding = amongRounding(s.width, observedWidth[c]);
+      below[c] += atMost(s.value, *o, rounding);
+      above[c] += atLeast(s.value, *o, rounding);
+    }
+  }
   r.shareAtMost.assign(columns, std::nullopt);
   r.shareAtLeast.assign(columns, std::nullopt);
   for (std::size_t c = 0; c < columns; ++c) {
-    const Cell& o = r.observed[c];
-    if (!o) continue;
-    int defined = 0, below = 0, above = 0;
-    for (int k = 1; k <= nPerm; ++k) {
-      const Cell& s = r.permuted[static_cast<std::size_t>(k)][c];
-      if (!s) continue;
-      ++defined;
-      // Fst divides by Ht: a small Ht makes its rounding far more than ulps of the values compared.
-      const Rounding rounding = amongRounding(r.permutedWidth[static_cast<std::size_t>(k)][c], observedWidth[c]);
-      below += atMost(*s, *o, rounding);
-      above += atLeast(*s, *o, rounding);
-    }
-    if (defined == 0) continue;
-    r.shareAtMost[c] = static_cast<double>(below) / defined;
-    r.shareAtLeast[c] = static_cast<double>(above) / defined;
+    if (defined[c] == 0) continue;
+    r.shareAtMost[c] = static_cast<double>(below[c]) / defined[c];
+    r.shareAtLeast[c] = static_cast<double>(above[c]) / defined[c];
   }
   return r;
 }

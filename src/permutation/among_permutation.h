@@ -1,8 +1,11 @@
 #pragma once
 // The test among all populations: differentiation Dj, fixation Fst and standardised Fst, per locus and in
 // total, of the observed populations against random reallocations of their individuals.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "base/cell.h"
@@ -13,16 +16,50 @@
 
 namespace kiwora {
 
+// A permuted value beside what it may be off by, in absolute terms, for its printed digit (Dj and Fst are
+// formed by cancellation of terms of size 1, and Fst divides by Ht). An undefined value is kept as a NaN of
+// its own, so that the value with its width takes the 16 bytes an optional value took alone.
+struct PermutedValue {
+  double value;
+  double width;
+
+  static PermutedValue of(const Cell& v, double width);
+  bool defined() const;
+  Cell cell() const { return defined() ? Cell(value) : std::nullopt; }
+};
+
+// The permuted values of a run in one flat table, permutations 1..nPerm by column: no row is an
+// allocation of its own.
+class PermutedValues {
+ public:
+  PermutedValues() = default;
+  PermutedValues(int nPerm, std::size_t columns);
+
+  int nPerm() const { return nPerm_; }
+  std::size_t columns() const { return columns_; }
+  std::span<const PermutedValue> row(int perm) const {
+    return {&entries_[(static_cast<std::size_t>(perm) - 1) * columns_], columns_};
+  }
+  // One permutation's row, as the columns functions give it; the row must have every column.
+  void set(int perm, const std::vector<Cell>& values, const std::vector<double>& widths);
+  std::vector<Cell> values(int perm) const;
+  std::vector<double> widths(int perm) const;
+
+ private:
+  int nPerm_ = 0;
+  std::size_t columns_ = 0;
+  // Left uninitialised: the threads write every entry, each its own rows, so no page is touched before
+  // its row is there.
+  std::unique_ptr<PermutedValue[]> entries_;
+};
+
 struct AmongTestResult {
   std::vector<int> loci;  // the selected loci, ascending: the per-locus columns
   int nPerm = 0;
   // Columns: Dj of each locus, Dj total, Fst of each locus, Fst total, standardised Fst of each locus, its
   // total. Undefined where the statistic is.
   std::vector<Cell> observed;
-  std::vector<std::vector<Cell>> permuted;  // [perm 1..nPerm][column]; row 0 unused
-  // What each value may be off by, in absolute terms, for its printed digit: Dj and Fst are formed by
-  // cancellation of terms of size 1, and Fst divides by Ht. The same layout as permuted.
-  std::vector<std::vector<double>> permutedWidth;
+  PermutedValues permuted;  // the same columns for permutations 1..nPerm
   // Share of the permutations (where the column is defined) at or below, and at or above, the observed
   // value; ties count on both sides. Undefined when the observed value is.
   std::vector<Cell> shareAtMost, shareAtLeast;

@@ -7,14 +7,18 @@
 namespace kiwora {
 namespace {
 
-// `widths`: what each value may be off by (none for shares of counts).
-void valueRow(LineWriter& out, const std::string& start, const std::vector<Cell>& values, const std::string& mask,
-              const std::vector<double>& widths = {}) {
+// value(c) and rounding(c) give column c's value and what it may be off by.
+template <class Value, class Width>
+void valueRow(LineWriter& out, const std::string& start, std::size_t columns, const std::string& mask, Value value,
+              Width rounding) {
   std::string s = start;
-  for (std::size_t c = 0; c < values.size(); ++c)
-    s += ";" + maskedOr(values[c], mask, out.decimalSign(), "-",
-                        c < widths.size() ? absoluteRounding(widths[c]) : Rounding{});
+  for (std::size_t c = 0; c < columns; ++c) s += ";" + maskedOr(value(c), mask, out.decimalSign(), "-", rounding(c));
   out.text(s).nl();
+}
+
+// Shares of counts: exact.
+void shareRow(LineWriter& out, const std::string& start, const std::vector<Cell>& shares) {
+  valueRow(out, start, shares.size(), "0.000", [&](std::size_t c) { return shares[c]; }, [](std::size_t) { return Rounding{}; });
 }
 
 }  // namespace
@@ -37,15 +41,15 @@ void printAmongTestReport(LineWriter& out, const AmongTestResult& r, const Vec1<
     head += std::string(", ") + g.total;
   }
   out.text(head).nl();
-  for (int k = 1; k <= r.nPerm; ++k) {
-    const auto ku = static_cast<std::size_t>(k);
-    const std::vector<double> none;
-    valueRow(out, std::to_string(k), r.permuted[ku], "0.0000", ku < r.permutedWidth.size() ? r.permutedWidth[ku] : none);
+  for (int k = 1; k <= r.permuted.nPerm(); ++k) {
+    const std::span<const PermutedValue> row = r.permuted.row(k);
+    valueRow(out, std::to_string(k), row.size(), "0.0000", [&](std::size_t c) { return row[c].cell(); },
+             [&](std::size_t c) { return absoluteRounding(row[c].width); });
   }
   out.nl();
-  valueRow(out, "P<O", r.shareAtMost, "0.000");
+  shareRow(out, "P<O", r.shareAtMost);
   out.nl();
-  valueRow(out, "P>O", r.shareAtLeast, "0.000");
+  shareRow(out, "P>O", r.shareAtLeast);
 }
 
 }  // namespace kiwora
