@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 
 namespace kiwora {
 namespace {
@@ -130,14 +129,19 @@ class WholeFrameStyle : public QProxyStyle {
     const QRectF box = toDevice.mapRect(QRectF(option->rect));
     const QPoint topLeft(qCeil(box.left() - kPixelSlack), qCeil(box.top() - kPixelSlack));
     const QPoint bottomRight(qFloor(box.right() + kPixelSlack) - 1, qFloor(box.bottom() + kPixelSlack) - 1);
-    std::unique_ptr<QStyleOption> inner(option->type == QStyleOption::SO_Frame
-                                            ? new QStyleOptionFrame(*static_cast<const QStyleOptionFrame*>(option))
-                                            : new QStyleOption(*option));
-    inner->rect = QRect(topLeft, bottomRight);
+    const QRect inner(topLeft, bottomRight);
     painter->save();
     // Drawn in the device's own pixels: the world transform undoes the rest of the mapping.
     painter->setWorldTransform(toDevice.inverted() * painter->worldTransform());
-    QProxyStyle::drawPrimitive(element, inner.get(), painter, widget);
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+      QStyleOptionFrame within(*frame);
+      within.rect = inner;
+      QProxyStyle::drawPrimitive(element, &within, painter, widget);
+    } else {
+      QStyleOption within(*option);
+      within.rect = inner;
+      QProxyStyle::drawPrimitive(element, &within, painter, widget);
+    }
     painter->restore();
   }
 
