@@ -814,8 +814,8 @@ class DesktopTest : public QObject {
   void everyWindowAndEveryFrameIsWhole() {
     openExample();
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    std::vector<std::string> names = app_->forms.registered();
-    for (const std::string& name : names) {
+    QStringList lost;  // every side of a frame not drawn, in every window
+    for (const std::string& name : app_->forms.registered()) {
       if (name != "frmStart") {
         try {
           app_->forms.show(name);
@@ -832,15 +832,21 @@ class DesktopTest : public QObject {
       for (QFrame* box : top->findChildren<QFrame*>()) {
         if (!box->isVisible() || box->frameShape() == QFrame::NoFrame || qobject_cast<QScrollArea*>(box)) continue;
         const QRect at(box->mapTo(top, QPoint(0, 0)), box->size());
+        // A box scrolled partly out of view shows only part of its frame.
+        QRect shown = at;
+        for (QWidget* w = box->parentWidget(); w && w != top; w = w->parentWidget())
+          shown &= QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+        if (shown != at) continue;
         const QString what = QString("%1.%2 at %3").arg(name.c_str(), box->objectName(), rectText(at));
         for (const char* side : {"top", "bottom", "left", "right"})
-          QVERIFY2(frameLineDrawn(picture, at, side, box->palette()), qPrintable(what + ": no " + side + " edge"));
+          if (!frameLineDrawn(picture, at, side, box->palette())) lost << what + ": no " + side + " edge";
       }
       if (name != "frmStart") {
         app_->forms.unload(name);
         view_->refresh();
       }
     }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join("\n")));
   }
 
   // The three lists in the colours of their modes, the boxes under the middle list, "Go back" at the
