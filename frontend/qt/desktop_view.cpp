@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -25,9 +27,11 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace kiwora {
@@ -105,6 +109,60 @@ class ListView : public QListWidget {
   int moving_ = 0;
   int pressing_ = 0;
 };
+
+// Draws the frame of a framed box (a list, a picture of text) on whole pixels of the screen within the
+// box. At a fractional scale a box's edge may fall between two pixels: the style's line of one unit
+// there is clipped away, or painted over by the box's contents (a list's viewport, rounded outward),
+// and that side of the frame is lost. The line then goes on the outermost whole pixels inside the box.
+class WholeFrameStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    const QTransform toDevice = painter->deviceTransform();
+    if (element != PE_Frame || toDevice.type() > QTransform::TxScale || onWholePixels(toDevice)) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    // The outermost whole pixels inside the box; a coordinate within a millionth of a pixel of a whole
+    // one is taken as whole (the mapping of whole units leaves such remainders).
+    const QRectF box = toDevice.mapRect(QRectF(option->rect));
+    const QPoint topLeft(qCeil(box.left() - kPixelSlack), qCeil(box.top() - kPixelSlack));
+    const QPoint bottomRight(qFloor(box.right() + kPixelSlack) - 1, qFloor(box.bottom() + kPixelSlack) - 1);
+    const QRect inner(topLeft, bottomRight);
+    painter->save();
+    // Drawn in the device's own pixels: the world transform undoes the rest of the mapping.
+    painter->setWorldTransform(toDevice.inverted() * painter->worldTransform());
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+      QStyleOptionFrame within(*frame);
+      within.rect = inner;
+      QProxyStyle::drawPrimitive(element, &within, painter, widget);
+    } else {
+      QStyleOption within(*option);
+      within.rect = inner;
+      QProxyStyle::drawPrimitive(element, &within, painter, widget);
+    }
+    painter->restore();
+  }
+
+ private:
+  static constexpr qreal kPixelSlack = 1e-6;
+  // True where every whole unit lands on a whole pixel (a scale of 100 %, 200 %, ...).
+  static bool onWholePixels(const QTransform& t) {
+    const auto whole = [](qreal v) { return std::abs(v - std::round(v)) <= kPixelSlack; };
+    return whole(t.m11()) && whole(t.m22()) && whole(t.dx()) && whole(t.dy());
+  }
+};
+
+// The style of every framed box: the desktop's own, with whole frames. Lives as long as the application.
+QStyle* wholeFrameStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new WholeFrameStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
 
 // Shows `colour` ("#rrggbb") as the widget's text colour; empty leaves the desktop's own.
 void applyColour(QWidget* w, const std::string& colour) {
@@ -843,6 +901,8 @@ QWidget* DesktopView::makeWidget(View& v, Control* c) {
     case ControlKind::MenuItem:
       break;
   }
+  if (auto* framed = qobject_cast<QFrame*>(w); framed && framed->frameShape() != QFrame::NoFrame)
+    framed->setStyle(wholeFrameStyle());
   w->setObjectName(qs(c->name()));
   applyColour(w, c->colour);
   v.byName[c->name()] = v.bound.size();

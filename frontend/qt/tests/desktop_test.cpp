@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -224,6 +226,36 @@ class DesktopTest : public QObject {
 
   static QString rectText(const QRect& r) {
     return QString("%1 x %2 + %3 + %4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+  }
+
+  // True when the picture of a window shows a frame line along `side` of the box at `at` (in the
+  // window's coordinates): a line of the pixels next to that edge, over the middle half of the side, in
+  // one grey darker than both the box's background and the window's.
+  static bool frameLineDrawn(const QImage& picture, const QRect& at, const char* side, const QPalette& palette) {
+    const qreal dpr = picture.devicePixelRatio();
+    const int lighter = std::min(qGray(palette.color(QPalette::Base).rgb()), qGray(palette.color(QPalette::Window).rgb()));
+    const auto isLine = [&](int x, int y) {
+      if (!picture.rect().contains(x, y)) return false;
+      const QRgb p = picture.pixel(x, y);
+      const int spread = std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)});
+      return spread <= 16 && qGray(p) + 16 <= lighter;
+    };
+    const int left = qFloor(at.left() * dpr), top = qFloor(at.top() * dpr);
+    const int right = qCeil((at.right() + 1) * dpr) - 1, bottom = qCeil((at.bottom() + 1) * dpr) - 1;
+    const bool across = std::strcmp(side, "top") == 0 || std::strcmp(side, "bottom") == 0;
+    const bool first = std::strcmp(side, "top") == 0 || std::strcmp(side, "left") == 0;
+    const int from = across ? left + (right - left) / 4 : top + (bottom - top) / 4;
+    const int to = across ? right - (right - left) / 4 : bottom - (bottom - top) / 4;
+    // The edge's own pixel and the next two inward: a frame drawn there belongs to the box.
+    const int edge = across ? (first ? top : bottom) : (first ? left : right);
+    const int inward = first ? 1 : -1;
+    for (int k = 0; k < 3; ++k) {
+      const int line = edge + k * inward;
+      bool whole = true;
+      for (int t = from; t <= to && whole; ++t) whole = across ? isLine(t, line) : isLine(line, t);
+      if (whole) return true;
+    }
+    return false;
   }
 
   QByteArray resultFile() {
@@ -848,6 +880,47 @@ class DesktopTest : public QObject {
         app_->forms.unload(name);
         view_->refresh();
       }
+  }
+
+  // Every window opens wholly within the free area of the screen, and every framed box in it (a list, a
+  // picture of text) shows its frame on all four sides. Run at 100 % and 150 % on a small screen (the
+  // desktop_small tests), where a frame line of one pixel falls between two pixels of the screen.
+  void everyWindowAndEveryFrameIsWhole() {
+    openExample();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QStringList lost;  // every side of a frame not drawn, in every window
+    for (const std::string& name : app_->forms.registered()) {
+      if (name != "frmStart") {
+        try {
+          app_->forms.show(name);
+        } catch (const std::exception&) {
+          continue;  // a window that needs other data first
+        }
+        view_->refresh();
+      }
+      QWidget* top = view_->window(name);
+      QVERIFY2(top && QTest::qWaitForWindowExposed(top), name.c_str());
+      QVERIFY2(free.contains(top->frameGeometry()),
+               qPrintable(QString("%1: %2 on %3").arg(name.c_str(), rectText(top->frameGeometry()), rectText(free))));
+      const QImage picture = top->grab().toImage();
+      for (QFrame* box : top->findChildren<QFrame*>()) {
+        if (!box->isVisible() || box->frameShape() == QFrame::NoFrame || qobject_cast<QScrollArea*>(box)) continue;
+        const QRect at(box->mapTo(top, QPoint(0, 0)), box->size());
+        // A box scrolled partly out of view shows only part of its frame.
+        QRect shown = at;
+        for (QWidget* w = box->parentWidget(); w && w != top; w = w->parentWidget())
+          shown &= QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+        if (shown != at) continue;
+        const QString what = QString("%1.%2 at %3").arg(name.c_str(), box->objectName(), rectText(at));
+        for (const char* side : {"top", "bottom", "left", "right"})
+          if (!frameLineDrawn(picture, at, side, box->palette())) lost << what + ": no " + side + " edge";
+      }
+      if (name != "frmStart") {
+        app_->forms.unload(name);
+        view_->refresh();
+      }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join("\n")));
   }
 
   // The three lists in the colours of their modes, the boxes under the middle list, "Go back" at the
