@@ -413,10 +413,14 @@ Table2<Cell> simulateExclusionLod1(const ExclusionSetup& s, AssignmentResults& r
     if (s.progress) s.progress(last, n);
   }
 
+  // E is the share of simulated groups that scored better: the count of those over n, one quotient of
+  // whole numbers, so it prints as exact arithmetic rounds it (1 - the share of the others would carry
+  // the rounding of 1 into a value far smaller).
   for (int g : groups)
     for (int p : pops) {
-      res.ExclCount(g, p) /= n;
-      excl(g, p) = 1 - res.ExclCount(g, p);
+      const double noBetterCount = res.ExclCount(g, p);
+      res.ExclCount(g, p) = noBetterCount / n;
+      excl(g, p) = (n - noBetterCount) / n;
     }
   return excl;
 }
