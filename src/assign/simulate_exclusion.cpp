@@ -403,10 +403,18 @@ Table2<Cell> simulateExclusionLod1(const ExclusionSetup& s, AssignmentResults& r
     const Chunks chunks(items);
     parallelForSlots(chunks.count, [&](int chunk, int slot) {
       SimWorkspace& ws = workspaces[at(slot)];
-      const int end = std::min(items, (chunk + 1) * chunks.size);
-      for (int item = chunk * chunks.size; item < end; ++item) {
-        const int k = first + item / perSimulation, j = item % nP;
-        const int g = groups[at(item / nP % nG)], p = pops[at(j)];
+      const int begin = chunk * chunks.size, end = std::min(items, begin + chunks.size);
+      // The simulation, group and population of the chunk's first item, then counted on item by item.
+      int k = first + begin / perSimulation, gi = begin / nP % nG, j = begin % nP;
+      for (int item = begin; item < end; ++item, ++j) {
+        if (j == nP) {
+          j = 0;
+          if (++gi == nG) {
+            gi = 0;
+            ++k;
+          }
+        }
+        const int g = groups[at(gi)], p = pops[at(j)];
         Random rng = Random::stream(s.seed, simulationStreamIndex(k, g, p, res.nGroups, nPop));
         double score = 0;
         if (places) {
@@ -422,8 +430,9 @@ Table2<Cell> simulateExclusionLod1(const ExclusionSetup& s, AssignmentResults& r
         noBetter[at(item)] = atLeast(score, observed(g, p), rounding[at(g)]);
       }
     });
-    for (int item = 0; item < items; ++item)
-      res.ExclCount(groups[at(item / nP % nG)], pops[at(item % nP)]) += noBetter[at(item)];
+    for (int item = 0; item < items;)
+      for (int g : groups)
+        for (int p : pops) res.ExclCount(g, p) += noBetter[at(item++)];
     if (s.progress) s.progress(last, n);
   }
 
