@@ -2,7 +2,9 @@
 // groups of 10 individuals and 30 reference populations of 50 individuals at 15 loci, per generator, on
 // every core. BM_ExclusionRow: LOD1, Bayesian, frequencies with intervals, 1000 simulated groups for 50
 // groups of 5 against 20 reference populations of 50 at 15 loci, on 1, 2, 4 and 8 threads, with the CPU
-// time of the whole process beside the wall time.
+// time of the whole process beside the wall time. BM_ExclusionFewSimulations: LOD1, Bayesian, frequencies
+// with intervals, few simulations for many groups and populations (a step of one simulation), on 4 and 8
+// threads, process CPU beside wall time (CPU / wall: the cores kept busy).
 #include <benchmark/benchmark.h>
 
 #include "assign/scorers.h"
@@ -72,6 +74,51 @@ void BM_ExclusionRow(benchmark::State& state) {
 }
 BENCHMARK(BM_ExclusionRow)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// state.range(0): the shape; state.range(1): worker threads.
+// 0: 40 test groups of 10 against 40 reference populations of 30 at 300 loci, 100 simulated groups.
+// 1: a panel of 79 populations of 15 at 678 loci assigned to itself, 3 simulated groups (each simulation
+//    is a step of its own, as with 100, at a thirtieth of the time).
+void BM_ExclusionFewSimulations(benchmark::State& state) {
+  const bool panel = state.range(0) == 1;
+  gen::Params p;
+  p.nPop = panel ? 79 : 40;
+  p.nInd = panel ? 15 : 30;
+  p.nLoci = panel ? 678 : 300;
+  p.seed = 21;
+  gen::Data refs = gen::generate(p);
+  p.nInd = 10;
+  p.seed = 22;
+  gen::Data groups = panel ? refs : gen::generate(p);
+  TestGroups test;
+  test.NTestGr = groups.ds.NPop;
+  test.TestAllele = groups.ds.Allele;
+  AssignmentOptions o = optionsFor(1);
+  o.NSimGroups = panel ? 3 : 100;
+  ReferenceTables ref;
+  buildReferenceTables(refs.view(), refs.sel.LocMode, test, buildFor(o), ref);
+  std::vector<GroupGenotypes> gs;
+  for (int g = 1; g <= test.NTestGr; ++g) gs.push_back(GroupGenotypes{&test.TestAllele, g});
+  AssignmentResults r;
+  scoreGroups(ref, o, gs, r);
+  const SimulationReference sim(
+      simulationSource(ref, refs.ds.Allele, test.TestAllele, refs.sel.LocSel, refs.sel.LocMode), SimGenerator::FreqCI);
+  setWorkerThreads(static_cast<int>(state.range(1)));
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    const Table2<Cell> e = simulateExclusionLod1(ExclusionSetup{&ref, &o, &sim, seed++, {}}, r);
+    benchmark::DoNotOptimize(e(1, 1));
+  }
+  setWorkerThreads(0);
+  state.counters["groups/s"] = benchmark::Counter(static_cast<double>(o.NSimGroups) * test.NTestGr * refs.ds.NPop,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ExclusionFewSimulations)
+    ->Args({0, 4})->Args({0, 8})->Args({1, 4})->Args({1, 8})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

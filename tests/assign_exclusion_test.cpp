@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 #include "../bench/generate.h"
 #include "assign_fixture.h"
+#include "assign/exclusion_report.h"
 #include "assign/simulate_exclusion.h"
 #include "simulation_expectation.h"
 #include "base/random.h"
 #include "base/tolerance.h"
 #include "base/worker_pool.h"
+#include "model/model.h"
 #include "stats_fixture.h"
+#include "support/golden.h"
 
 namespace kiwora {
 namespace {
@@ -238,6 +243,55 @@ TEST(ExclusionLod1, CountsAreThoseOfEachSimulatedGroupWrittenOutAndProfiled) {
           }
           EXPECT_GT(counted, 0) << what << ": some counts lie strictly between none and all";
         }
+}
+
+TEST(ExclusionLod1, OneSimulatedGroupBetterOfTwoThousandPrintsAsExactArithmeticRoundsIt) {
+  // One member, heterozygous at ten loci of eleven and homozygous at the other, in a population whose
+  // recombined copies are 1 or 2 at even odds: a simulated member scores strictly better only when it is
+  // heterozygous at all eleven loci (1 in 2048). With exactly one such of 2000, E = 1/2000 lies on the half
+  // of its last printed place and prints 0.001; a run of 2001 that shares those 2000 simulated groups and
+  // finds no other gives 1/2001, a hair below the half, 0.000.
+  const int nLoci = 11;
+  testing::Individual het(nLoci, {1, 2}), mirror(nLoci, {2, 1}), group(nLoci, {1, 2});
+  group[0] = {1, 1};
+  const auto run = [&](int nSim, std::uint64_t seed) {
+    auto r = std::make_unique<SimRun>(2, std::vector<Population>{{het, mirror}}, std::vector<Population>{{group}}, 1, nSim);
+    const Table2<Cell> e = r->lod1(SimGenerator::Alleles, seed);
+    const auto better = static_cast<int>(std::lround(nSim * (1 - r->res.ExclCount(1, 1))));
+    return std::tuple{std::move(r), e, better};
+  };
+  std::uint64_t seed = 0;
+  for (std::uint64_t s = 1; s <= 200 && seed == 0; ++s)
+    if (std::get<2>(run(2000, s)) == 1 && std::get<2>(run(2001, s)) == 1) seed = s;
+  ASSERT_NE(seed, 0u) << "a seed with exactly one better simulated group of 2000 and of 2001";
+
+  struct Case {
+    int nSim;
+    const char* printed;
+  };
+  for (const Case c : {Case{2000, "0.001"}, Case{2001, "0.000"}}) {
+    auto [r, e, better] = run(c.nSim, seed);
+    ASSERT_EQ(better, 1) << c.nSim;
+    Model m;
+    m.ds.NPop = 1;
+    m.ds.PopName = {"", "Only"};
+    m.test.NTestGr = 1;
+    m.test.TestGrName = {"", "G1"};
+    m.test.NTestLoci = {0, nLoci};
+    m.sel.LocSel = makeVec1<int>(nLoci, 1);
+    LineWriter out;
+    writeExclusionLod1Tables(out, {m.ds, m.sel, m.test}, r->opt, r->res, e);
+    const auto ls = testing::splitLines(out.str());
+    std::string table, own;
+    for (std::size_t i = 0; i < ls.size(); ++i) {
+      if (ls[i].rfind("G1", 0) != 0) continue;
+      (table.empty() ? table : own) = ls[i];
+    }
+    std::string expected = "G1";
+    expected.resize(19, ' ');
+    EXPECT_EQ(table, expected + "  " + c.printed) << c.nSim << " simulated groups: the exclusion table";
+    EXPECT_EQ(own.substr(59, 5), c.printed) << c.nSim << " simulated groups: E. Prob. of the assignment table";
+  }
 }
 
 TEST(ExclusionRuns, ProgressCountsTheSimulationsUpToAll) {

@@ -2,6 +2,7 @@
 // the smallest probability below it, populations without simulations, percentages of all groups.
 #include <gtest/gtest.h>
 
+#include "assign/exclusion.h"
 #include "assign/exclusion_report.h"
 #include "support/golden.h"
 
@@ -128,6 +129,26 @@ TEST(ExclusionReport, GroupsNotAssignedAndTheDeltaTable) {
   EXPECT_EQ(lineOf(dl, "G4", "Name Group"), columns20And40("G4", "North", "0.0000"));
   // South: G1 (0.95, not below) and G2 (below); North: G4 (below).
   EXPECT_EQ(lineOf(dl, "South", "Reference pop"), columns20And40("South", "50.00", "25.00"));
+}
+
+TEST(ExclusionReport, ADeltaProbabilityOnAHalfPrintsAsExactArithmeticRoundsIt) {
+  // G1's delta lies above every simulated delta but one: 1 - (n - 1) / n. Of 4000 that is 1/4000, on the
+  // half of the fourth decimal: 0.0003. Of 4001 it is 1/4001, a hair below the half: 0.0002.
+  struct Case {
+    int nSim;
+    const char* printed;
+  };
+  for (const Case c : {Case{4000, "0.0003"}, Case{4001, "0.0002"}}) {
+    Report r;
+    Vec1<double> sim(static_cast<std::size_t>(c.nSim) + 1, 0.0), simWidth(sim.size(), 0.0);
+    for (int s = 1; s <= c.nSim; ++s) sim[at(s)] = (s * 7) % c.nSim + 1;  // 1..n in another order
+    const Vec1<Cell> delta = {std::nullopt, c.nSim - 0.5, std::nullopt, std::nullopt, std::nullopt};
+    Excl_Prob_Delta(sim, simWidth, delta, Vec1<double>(delta.size(), 0.0), r.res.DeltaProb);
+    LineWriter out;
+    writeExclusionDeltaTable(out, {r.m.ds, r.m.sel, r.m.test}, r.res);
+    EXPECT_EQ(lineOf(testing::splitLines(out.str()), "G1", "Name Group"), columns20And40("G1", "South", c.printed))
+        << c.nSim << " simulated deltas";
+  }
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ Cell exclusionByDelta(std::span<const double> simDelta, std::span<const double> 
     const auto j = static_cast<std::size_t>(x - simDelta.begin());
     atOrBelow += atMost(*x, delta, absoluteRounding(simWidth[j] + width));
   }
-  return 1 - static_cast<double>(std::max<std::size_t>(atOrBelow, 1)) / n;
+  // (n - k) / n: one quotient of whole numbers, which prints as exact arithmetic rounds it, where 1 - k / n
+  // would carry the rounding of 1 into a value that may be far smaller.
+  return static_cast<double>(simDelta.size() - std::max<std::size_t>(atOrBelow, 1)) / n;
 }
 
 void Excl_Prob_Delta(Vec1<double>& SimDelta, Vec1<double>& SimDeltaWidth, const Vec1<Cell>& GrDelta,

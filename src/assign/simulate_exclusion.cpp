@@ -322,10 +322,20 @@ class PlaceScores {
   std::vector<bool> present_;  // frequency method: beside each code's term
 };
 
-// Items are handed out in chunks of this many, each chunk with a workspace of its own.
-constexpr int kItemsPerChunk = 32;
+// Items of a step are handed out in chunks: at most this many to a chunk, and small enough that every
+// thread takes several chunks of a step, so none waits long for the others at its end. Every item draws
+// on a stream of its own, so how the items are cut into chunks changes no result.
+constexpr int kMaxItemsPerChunk = 32;
+constexpr int kChunksPerThread = 8;
 
-int chunksOf(int items) { return (items + kItemsPerChunk - 1) / kItemsPerChunk; }
+struct Chunks {
+  int size = 1, count = 0;
+  explicit Chunks(int items) {
+    const long long wanted = static_cast<long long>(loopThreads()) * kChunksPerThread;
+    size = static_cast<int>(std::clamp<long long>((items + wanted - 1) / wanted, 1, kMaxItemsPerChunk));
+    count = (items + size - 1) / size;
+  }
+};
 
 }  // namespace
 
@@ -359,64 +369,81 @@ Table2<Cell> simulateExclusionLod1(const ExclusionSetup& s, AssignmentResults& r
   // The groups' own scores, from the same scorer as the simulated ones, so a simulated group equal to the
   // real one ties exactly.
   // The rounding of a group's scores is that of its terms, which its simulated groups have no more of.
+  // With few simulations these take as long as one of them: they are spread over the threads too.
   Table2<double> observed(res.nGroups, nPop);
   std::vector<Rounding> rounding(at(res.nGroups + 1));
-  {
-    DirectScratch scratch;
-    for (int g : groups) {
-      rounding[at(g)] = scoreRounding(*s.ref, *s.opt, profileGroup(*s.ref, slotOf(test, g)));
-      for (int p : pops) observed(g, p) = groupScoreDirect(*s.ref, *s.opt, slotOf(test, g), p, scratch);
-    }
-  }
+  const int nG = static_cast<int>(groups.size()), nP = static_cast<int>(pops.size());
+  std::vector<SimWorkspace> workspaces(at(loopThreads()));
+  parallelFor(nG, [&](int i) {
+    const int g = groups[at(i)];
+    rounding[at(g)] = scoreRounding(*s.ref, *s.opt, profileGroup(*s.ref, slotOf(test, g)));
+  });
+  parallelForSlots(nG * nP, [&](int i, int slot) {
+    const int g = groups[at(i / nP)], p = pops[at(i % nP)];
+    observed(g, p) = groupScoreDirect(*s.ref, *s.opt, slotOf(test, g), p, workspaces[at(slot)].score);
+  });
 
-  // One item is one simulation of one group against every population; its outcomes go into a row of
-  // its own and are added up in index order after the block.
   std::optional<PlaceScores> places;
   if (PlaceScores::serves(s)) {
     places.emplace(s, pops);
     if (!places->usable()) places.reset();
   }
 
-  const int nG = static_cast<int>(groups.size()), nP = static_cast<int>(pops.size());
-  const int step = blockSize(n, nG * nP);
+  // One item is one simulated group: simulation k of group g from population p, items ordered by k, then
+  // g, then p. A step holds every group and population of a few simulations, so with many groups and
+  // populations even one simulation gives every thread its share. Each outcome goes into a place of its
+  // own; the counts are added up after the step.
+  const int perSimulation = nG * nP;
+  const int step = blockSize(n, perSimulation);
   std::vector<unsigned char> noBetter;
   for (int first = 1, last = 0; last < n; first = last + 1) {
     last = lastOfStep(first, step, n);
-    const int items = (last - first + 1) * nG;
-    noBetter.assign(at(items) * at(nP), 0);
-    parallelFor(chunksOf(items), [&](int chunk) {
-      SimWorkspace ws;
-      const int end = std::min(items, (chunk + 1) * kItemsPerChunk);
-      for (int item = chunk * kItemsPerChunk; item < end; ++item) {
-        const int k = first + item / nG, g = groups[at(item % nG)];
-        GenotypeData* buffer = places ? nullptr : &ws.bufferFor(test, g);
-        for (int j = 0; j < nP; ++j) {
-          const int p = pops[at(j)];
-          Random rng = Random::stream(s.seed, simulationStreamIndex(k, g, p, res.nGroups, nPop));
-          double score = 0;
-          if (places) {
-            drawFreqCIPlaces(*s.sim, g, p, rng, ws.sim);
-            score = places->score(p, ws.sim, ws.keys);
-          } else {
-            simulateGroup(*s.sim, g, p, rng, *buffer, ws.sim);
-            score = groupScoreDirect(*s.ref, *s.opt, slotOf(*buffer, 1), p, ws.score);
+    const int items = (last - first + 1) * perSimulation;
+    noBetter.assign(at(items), 0);
+    const Chunks chunks(items);
+    parallelForSlots(chunks.count, [&](int chunk, int slot) {
+      SimWorkspace& ws = workspaces[at(slot)];
+      const int begin = chunk * chunks.size, end = std::min(items, begin + chunks.size);
+      // The simulation, group and population of the chunk's first item, then counted on item by item.
+      int k = first + begin / perSimulation, gi = begin / nP % nG, j = begin % nP;
+      for (int item = begin; item < end; ++item, ++j) {
+        if (j == nP) {
+          j = 0;
+          if (++gi == nG) {
+            gi = 0;
+            ++k;
           }
-          // A simulated group scoring as the real one counts as no better than it, whatever order its terms
-          // were summed in: a group that matches its population perfectly is not excluded from it.
-          noBetter[at(item) * at(nP) + at(j)] = atLeast(score, observed(g, p), rounding[at(g)]);
         }
+        const int g = groups[at(gi)], p = pops[at(j)];
+        Random rng = Random::stream(s.seed, simulationStreamIndex(k, g, p, res.nGroups, nPop));
+        double score = 0;
+        if (places) {
+          drawFreqCIPlaces(*s.sim, g, p, rng, ws.sim);
+          score = places->score(p, ws.sim, ws.keys);
+        } else {
+          GenotypeData& buffer = ws.bufferFor(test, g);
+          simulateGroup(*s.sim, g, p, rng, buffer, ws.sim);
+          score = groupScoreDirect(*s.ref, *s.opt, slotOf(buffer, 1), p, ws.score);
+        }
+        // A simulated group scoring as the real one counts as no better than it, whatever order its terms
+        // were summed in: a group that matches its population perfectly is not excluded from it.
+        noBetter[at(item)] = atLeast(score, observed(g, p), rounding[at(g)]);
       }
     });
-    for (int item = 0; item < items; ++item)
-      for (int j = 0; j < nP; ++j)
-        res.ExclCount(groups[at(item % nG)], pops[at(j)]) += noBetter[at(item) * at(nP) + at(j)];
+    for (int item = 0; item < items;)
+      for (int g : groups)
+        for (int p : pops) res.ExclCount(g, p) += noBetter[at(item++)];
     if (s.progress) s.progress(last, n);
   }
 
+  // E is the share of simulated groups that scored better: the count of those over n, one quotient of
+  // whole numbers, so it prints as exact arithmetic rounds it (1 - the share of the others would carry
+  // the rounding of 1 into a value far smaller).
   for (int g : groups)
     for (int p : pops) {
-      res.ExclCount(g, p) /= n;
-      excl(g, p) = 1 - res.ExclCount(g, p);
+      const double noBetterCount = res.ExclCount(g, p);
+      res.ExclCount(g, p) = noBetterCount / n;
+      excl(g, p) = (n - noBetterCount) / n;
     }
   return excl;
 }
@@ -435,13 +462,15 @@ void simulateExclusionDelta(const ExclusionSetup& s, AssignmentResults& res) {
 
   // Each simulated group is scored against every candidate.
   const int step = blockSize(n, static_cast<int>(s.ref->candidates.size()));
+  std::vector<SimWorkspace> workspaces(at(loopThreads()));
   for (int first = 1, last = 0; last < n; first = last + 1) {
     last = lastOfStep(first, step, n);
     const int items = last - first + 1;
-    parallelFor(chunksOf(items), [&](int chunk) {
-      SimWorkspace ws;
-      const int end = std::min(items, (chunk + 1) * kItemsPerChunk);
-      for (int item = chunk * kItemsPerChunk; item < end; ++item) {
+    const Chunks chunks(items);
+    parallelForSlots(chunks.count, [&](int chunk, int slot) {
+      SimWorkspace& ws = workspaces[at(slot)];
+      const int end = std::min(items, (chunk + 1) * chunks.size);
+      for (int item = chunk * chunks.size; item < end; ++item) {
         const int k = first + item;
         Random rng = Random::stream(s.seed, simulationStreamIndex(k, 0, 0, res.nGroups, res.nPop));
         const int g = groups[at(randomIndex(rng, static_cast<int>(groups.size())) - 1)];
