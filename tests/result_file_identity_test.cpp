@@ -189,7 +189,7 @@ TEST(ResultFileIdentity, ANoteWithoutItsDescriptorStillKnowsItsFile) {
 }
 
 // Notes of files that no longer have a name are let go: a session that opens data files again and again
-// keeps one open descriptor per live result file, not one per load.
+// keeps at most one open descriptor per live result file, not one per load.
 TEST_F(ResultFileRace, TheSessionHoldsOneFilePerLiveResultFile) {
   dir.write("demo.txt", testing::kDemoFile);
   dir.write("other.txt", testing::kDemoFile);
