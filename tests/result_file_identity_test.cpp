@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "files/result_file.h"
 #include "files/result_lock.h"
 #include "support/app_fixture.h"
+#include "support/other_user.h"
 
 namespace kiwora {
 namespace {
@@ -140,8 +142,54 @@ TEST(ResultFileIdentity, AFileStartedAfreshWithTheSameBytesIsNeverTakenForTheNot
   EXPECT_TRUE(under);
 }
 
+// A note that let its descriptor go still knows its file: by device, inode and birth time, with its header
+// block read through the name. Where that cannot be read (no descriptor free here), the file is the noted
+// one unconfirmed, never another; a note that holds its file open reads through its own descriptor.
+TEST(ResultFileIdentity, ANoteWithoutItsDescriptorStillKnowsItsFile) {
+  testing::TempDir dir;
+  const std::string out = dir.file("oak-out.txt");
+  ResultFileMark held;
+  ASSERT_FALSE(createResultFile(out, "01/01/2026", "oak.txt", "Oaks", &held));
+  ASSERT_TRUE(held.held);
+  ResultFileMark loose = held;
+  loose.held.reset();
+  fs::create_symlink(out, dir.file("link.txt"));
+  EXPECT_EQ(notedFileAt(out, held), NotedFile::Same);
+  EXPECT_EQ(notedFileAt(out, loose), NotedFile::Same);
+  EXPECT_EQ(notedFileAt(dir.file("link.txt"), loose), NotedFile::Other) << "a link is another file";
+
+  const std::string noFreeDescriptor = testing::inChild([&](int outFd) {
+    // Every descriptor the limit allows is in use: the lowest free one is taken, the limit set just above.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+    const bool full = lowestFree >= 0 && ::setrlimit(RLIMIT_NOFILE, &none) == 0 && ::open("/dev/null", O_RDONLY) < 0;
+    const NotedFile a = notedFileAt(out, held), b = notedFileAt(out, loose);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    const char* said = !full ? "descriptors left"
+                       : a == NotedFile::Same && b == NotedFile::Unconfirmed ? "held: same, loose: unconfirmed"
+                                                                              : "another answer";
+    testing::writeAll(outFd, said);
+  }).out;
+  EXPECT_EQ(noFreeDescriptor, "held: same, loose: unconfirmed");
+
+  // Another copy starts the file afresh with the same bytes; given the noted inode, only the birth time
+  // (where the file system keeps one) tells the new file from the noted one.
+  ASSERT_FALSE(createResultFile(out, "01/01/2026", "oak.txt", "Oaks"));
+  EXPECT_EQ(notedFileAt(out, held), NotedFile::Other);
+  EXPECT_EQ(notedFileAt(out, loose), NotedFile::Other);
+  if (loose.hasBirth) {
+    ResultFileMark forged = loose;
+    forged.dev = statOf(out).st_dev;
+    forged.ino = statOf(out).st_ino;
+    EXPECT_EQ(notedFileAt(out, forged), NotedFile::Other);
+  }
+}
+
 // Notes of files that no longer have a name are let go: a session that opens data files again and again
-// keeps one open descriptor per live result file, not one per load.
+// keeps at most one open descriptor per live result file, not one per load.
 TEST_F(ResultFileRace, TheSessionHoldsOneFilePerLiveResultFile) {
   dir.write("demo.txt", testing::kDemoFile);
   dir.write("other.txt", testing::kDemoFile);

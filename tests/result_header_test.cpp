@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "support/app_fixture.h"
+#include "support/other_user.h"
 
 namespace kiwora {
 namespace {
@@ -121,6 +122,7 @@ TEST(ResultHeader, ARunAfterALoadThatCouldNotWriteTheHeaderWritesItFirst) {
 // true when every line of it passed. False with `skip` when that user cannot be taken on.
 bool playAs(uid_t uid, const std::string& script, bool& skip) {
   skip = false;
+  const std::string& program = testing::programForEveryUser();
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
@@ -129,7 +131,7 @@ bool playAs(uid_t uid, const std::string& script, bool& skip) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(77);
     }
     if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, 1);  // the player's log
-    ::execl(KIWORA_BINARY, KIWORA_BINARY, "--play", script.c_str(), static_cast<char*>(nullptr));
+    ::execl(program.c_str(), program.c_str(), "--play", script.c_str(), static_cast<char*>(nullptr));
     ::_exit(78);
   }
   int status = 0;
@@ -138,7 +140,7 @@ bool playAs(uid_t uid, const std::string& script, bool& skip) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-constexpr uid_t kNobody = 65534;
+using testing::kNobody;
 
 // A result file this user may not write (write-protected, or owned by another user) is left as it is, with
 // its mode; a file the user may write is replaced by the new header.

@@ -2,7 +2,6 @@
 // gives no advice on the file's format: nothing of the file was read. Each case runs in a child process, so
 // that it can take away the rights of root or every free descriptor without touching the test's own process.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,63 +18,24 @@
 #include "files/input_file.h"
 #include "files/loci_selection_file.h"
 #include "support/app_fixture.h"
+#include "support/other_user.h"
 #include "support/played_process.h"
 
 namespace kiwora {
 namespace {
 
+using testing::ChildOutcome;
+using testing::inChild;
 using testing::kDemoFile;
 using testing::TempDir;
-
-struct ChildOutcome {
-  int exitCode = -1;  // -1: ended by a signal
-  std::string out;    // what it wrote to the pipe it was given
-};
-
-// Runs `body` in a child process, which writes what the test reads to the descriptor it is given.
-ChildOutcome inChild(const std::function<void(int out)>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    body(fds[1]);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  ChildOutcome o;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
-    if (n > 0) o.out.append(buf, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
-  return o;
-}
-
-void writeAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+using testing::withoutRootsRights;
+using testing::writeAll;
 
 // What the child does before the file is chosen: nothing, or take away what the case needs gone. Each
 // returns false when it cannot.
 using Restriction = std::function<bool()>;
 
 bool unrestricted() { return true; }
-
-// Root passes over the permission bits: the case runs as the user "nobody" instead.
-bool withoutRootsRights() {
-  if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::geteuid() == 65534;
-}
 
 // Every descriptor the limit allows is in use: the lowest free one is taken, and the limit set just above it.
 bool noFreeDescriptor() {
@@ -150,11 +110,12 @@ void expectEveryReaderNamesTheCause(const std::string& base, const Cause& c, con
   }
 #ifdef KIWORA_BINARY
   // The program refuses a script it cannot open the same way.
+  const std::string& program = testing::programForEveryUser();
   const ChildOutcome played = inChild([&](int out) {
     if (!restrict()) return;
     ::dup2(out, 1);
     ::dup2(out, 2);
-    ::execl(KIWORA_BINARY, KIWORA_BINARY, "--play", c.path.c_str(), static_cast<char*>(nullptr));
+    ::execl(program.c_str(), program.c_str(), "--play", c.path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   });
   EXPECT_EQ(played.exitCode, 2) << "script, " << c.what;
@@ -232,7 +193,7 @@ TEST_F(UnopenableFile, AScriptIsRefusedWithTooManyOpenFiles) {
 // A folder the user may not enter hides the file in it; a file the user may not read is there but closed.
 // Root passes over both, so the cases run as the user "nobody" when the tests run as root.
 TEST_F(UnopenableFile, EveryReaderNamesAMissingPermission) {
-  if (::geteuid() == 0 && inChild([](int out) { writeAll(out, withoutRootsRights() ? "dropped" : ""); }).out != "dropped")
+  if (::geteuid() == 0 && !testing::canActAsNobody())
     GTEST_SKIP() << "running as root without the right to become another user: the permission cases cannot be made";
   namespace fs = std::filesystem;
   // The temporary folder is the test's own: others may pass through it to the files below.

@@ -106,6 +106,7 @@ bool AssignmentRunBase::inDataResultFile() {
   struct stat st {};
   if (::lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   for (const StartedResultFile& started : in.dataResultFiles) {
+    if (started.header.dev != st.st_dev || started.header.ino != st.st_ino) continue;  // another file
     bool under = false;
     if (markResultFile(path_, began_, &started.header, &under)) return false;
     if (under) return true;

@@ -26,7 +26,8 @@ class HeldFile {
 // header block and of the end of its last section, read under the lock, so that no other writer is
 // half-way through a section. A device and an inode alone do not name a file for good: a file system
 // gives a removed file's inode to the next new one. So the note holds the file open (`held`, shared by its
-// copies), and keeps the file's birth time where the file system gives one.
+// copies) where a descriptor is free and its keeper wants one, and keeps the file's birth time where the
+// file system gives one; a note without its descriptor knows its file by device, inode, birth time and text.
 struct ResultFileMark {
   bool exists = false;
   dev_t dev = 0;

@@ -151,6 +151,37 @@ bool markOpenFile(int fd, ResultFileMark& mark) {
   return true;
 }
 
+NotedFile notedFileAt(const std::string& path, const ResultFileMark& mark) {
+  struct stat named {};
+  if (!mark.exists || ::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != mark.dev ||
+      named.st_ino != mark.ino)
+    return NotedFile::Other;
+  int fd = -1;
+  if (mark.held) {
+    fd = mark.held->fd();
+  } else {
+    // Without a held descriptor the inode may have gone to a new file: its birth time tells them apart.
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (mark.hasBirth && ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != mark.birthSec || sx.stx_btime.tv_nsec != mark.birthNsec))
+      return NotedFile::Other;
+#endif
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return NotedFile::Unconfirmed;
+  }
+  struct stat st {};
+  std::uint64_t digest = 0;
+  NotedFile found = NotedFile::Unconfirmed;
+  if (::fstat(fd, &st) == 0) {
+    if (!sameFile(st, named)) found = mark.held ? NotedFile::Other : NotedFile::Unconfirmed;  // replaced meanwhile
+    else if (st.st_size < mark.size) found = NotedFile::Other;
+    else if (digestOf(fd, mark.size, digest)) found = digest == mark.digest ? NotedFile::Same : NotedFile::Other;
+  }
+  if (!mark.held) ::close(fd);
+  return found;
+}
+
 bool pathIsOpenFile(const std::string& path, int fd) {
   struct stat open {}, named {};
   return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(open, named);

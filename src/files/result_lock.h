@@ -27,6 +27,17 @@ bool markOpenFile(int fd, ResultFileMark& mark);
 // its text is not as noted.
 bool stillAsMarked(int fd, const ResultFileMark& mark, bool whole, bool* changedInPlace = nullptr);
 
+// How the file that `path` itself names (not a link there) stands to the file `mark` noted. The file is
+// known by its device, inode and birth time (a held descriptor keeps the inode from going to another file),
+// and its noted text is read through the held descriptor where the mark holds one, otherwise through the
+// name: neither a free descriptor nor the right to read the file is needed to know it.
+enum class NotedFile {
+  Other,        // another file or none, or the noted file with its noted text changed
+  Same,         // the noted file with its noted text
+  Unconfirmed,  // the noted file, whose text could not be read
+};
+NotedFile notedFileAt(const std::string& path, const ResultFileMark& mark);
+
 // Whether `path` itself (not a link there) names the file open at `fd`.
 bool pathIsOpenFile(const std::string& path, int fd);
 // Whether the noted file still has a name (it was not removed or replaced); false for a note that does

@@ -41,14 +41,12 @@ std::string sessionResultFileAt(const Model& m, const std::string& path) {
   }
   // The result files of data files opened before hold results of this session only while they are as it
   // left them: the same file under its own name, with the header block this session wrote. One the user
-  // has replaced or moved since, or whose header block he changed, is his to save over.
+  // has replaced or moved since, or whose header block he changed, is his to save over; one whose header
+  // block cannot be read (write-only, or no descriptor free) is taken to be as the session left it.
   if (!exists) return {};
   for (const StartedResultFile& started : m.startedResultFiles) {
-    if (!stillHeld(started.header)) continue;
-    ResultFileMark now;
-    bool under = false;
-    if (markResultFile(started.path, now, &started.header, &under) || !under) continue;
-    if (named.st_dev == now.dev && named.st_ino == now.ino) return started.path;
+    if (named.st_dev != started.header.dev || named.st_ino != started.header.ino) continue;
+    if (notedFileAt(started.path, started.header) != NotedFile::Other) return started.path;
   }
   return {};
 }

@@ -3,9 +3,21 @@
 #include "files/result_file.h"
 #include "files/text_writer.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace kiwora {
+namespace {
+
+// The path made absolute and free of "." and "..", to compare names.
+std::filesystem::path normalName(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? std::filesystem::path(path) : p.lexically_normal();
+}
+
+}  // namespace
 
 Refusal appendRefusal(const std::string& path) {
   if (path.empty()) return Refusal("no result file is named");
@@ -17,11 +29,18 @@ Refusal appendRefusal(const std::string& path) {
 void noteResultFileHeader(Model& m, const std::string& path, ResultFileMark started) {
   m.resultFileHeader = std::move(started);
   std::vector<StartedResultFile>& kept = m.startedResultFiles;
-  // One note per file that still has a name: a file replaced or removed since can never stand there again.
+  // One note per name, of the file started there last, and none of a file that can never stand under its
+  // name again: one removed or replaced since (its inode may now be this file's).
+  const std::filesystem::path name = normalName(path);
   std::erase_if(kept, [&](const StartedResultFile& f) {
-    return !stillHeld(f.header) || (f.header.dev == m.resultFileHeader.dev && f.header.ino == m.resultFileHeader.ino);
+    return (f.header.held && !stillHeld(f.header)) || normalName(f.path) == name ||
+           (f.header.dev == m.resultFileHeader.dev && f.header.ino == m.resultFileHeader.ino);
   });
   if (m.resultFileHeader.exists) kept.push_back({path, m.resultFileHeader});
+  // The newest notes hold their files open; the older ones let their descriptors go, so that a session of
+  // many data files keeps a few descriptors, not one per file. Such a note still knows its file (device,
+  // inode, birth time and header block: notedFileAt).
+  for (std::size_t i = 0; i + kResultFilesHeldOpen < kept.size(); ++i) kept[i].header.held.reset();
 }
 
 Refusal resultFileReady(Model& m, ResultFileMark& began) {

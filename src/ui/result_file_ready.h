@@ -1,6 +1,7 @@
 #pragma once
 // Whether the loaded data's result file can take a run's results: asked by every window that appends a
 // run's report to it before the run starts.
+#include <cstddef>
 #include <string>
 
 #include "base/refusal.h"
@@ -19,6 +20,9 @@ Refusal appendRefusal(const std::string& path);
 // results only to that file. Refused when the file cannot be opened for writing, or when it no longer
 // holds the header block this program wrote there, and so takes nothing of this program's runs.
 Refusal resultFileReady(Model& m, ResultFileMark& began);
+
+// How many of the session's result files (the newest) are held open by their notes.
+inline constexpr std::size_t kResultFilesHeldOpen = 8;
 
 // Notes the loaded data's result file, `path`, as its header block left it (`started`, taken from the file
 // written).
