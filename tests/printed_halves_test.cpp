@@ -809,5 +809,41 @@ TEST_F(PrintedHalves, TheLocusCorrelationJustBelowAHalf) {
   expectControlsAround(half, 1 / spread, "0.000", 3, absoluteRounding(width), "r_DG_SD");
 }
 
+// The two-locus table's r_DG_DG: the Gregorius distances of two loci of two alleles over the pairs of five
+// populations, each holding 1000 + a[p] copies of allele 1 among 4000 at locus A and 1000 + b[p] at B.
+// Exact r lies 3.4e-11 toward zero from -0.3365, more than distances of two alleles may move it.
+TEST_F(PrintedHalves, TheTwoLocusCorrelationJustBelowAHalf) {
+  const int as[5] = {0, 4, 39, 3, 32}, bs[5] = {0, 39, 12, 10, 19}, base = 1000, copies = 4000;
+  Q sx, sy, sxy, sxx, syy;
+  for (int p = 0; p < 5; ++p)
+    for (int q = p + 1; q < 5; ++q) {
+      const Q x(std::abs(as[p] - as[q])), y(std::abs(bs[p] - bs[q]));
+      sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
+    }
+  const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+  const Q half(-673, 2000), beside(-1, 1000000000);
+  ASSERT_LT(cov.num, 0);
+  ASSERT_LT((r2 - half * half).num, 0);
+  ASSERT_GT((r2 - (half - beside) * (half - beside)).num, 0);
+
+  std::string data = "Two loci\n5,2,2\nA\nB\n";
+  for (int p = 0; p < 5; ++p) {
+    data += (p ? "\nP" : "P") + std::to_string(p + 1) + ",0,0\n";
+    const auto allele = [&](int copy, int extra) { return std::to_string(copy < base + extra ? 1 : 2); };
+    for (int k = 0; k + 1 < copies; k += 2)
+      data += allele(k, as[p]) + "," + allele(k + 1, as[p]) + "," + allele(k, bs[p]) + "," + allele(k + 1, bs[p]) + "\n";
+  }
+  dir.write("data.txt", data + "END\n");
+  // The loci differ little: the least Dj of the loci taken goes down to let them in.
+  run("file data.txt\nmenu OpenPopGen\nmenu Diploid\ntick Check25\ntype Text6 0.0001\nleave Text6\nclick Command1\n"
+      "expect-window frmStart");
+  const std::string out = readFile(dir.file("data-out.txt"));
+  const std::size_t section = out.find("Two-Loci-Analysis");
+  ASSERT_NE(section, std::string::npos);
+  const std::string row = lineStarting(out, "A ", section);
+  ASSERT_GE(row.size(), 120u) << row;
+  EXPECT_EQ(trimmed(row.substr(119)), exactText(half - beside, 3)) << row;
+}
+
 }  // namespace
 }  // namespace kiwora
