@@ -22,6 +22,9 @@
 #include "stats/allele_stats.h"
 #include "stats/correlations.h"
 #include "stats/distances.h"
+#include "stats/fixation.h"
+#include "stats/population_copy.h"
+#include "stats/variation_stats.h"
 #include "stats_fixture.h"
 #include "support/app_fixture.h"
 #include "support/locus_correlation.h"
@@ -548,6 +551,298 @@ TEST(PrintedHalvesNearControl, TheWidthOfTheTermsAndNotMore) {
     // Without the terms, a value that far below its half in ulps of itself keeps its lower digit.
     EXPECT_EQ(masked(c.half + towardZero * inside, c.mask, '.'), c.down) << c.half;
   }
+}
+
+// A mean is off by the mean of its terms' widths and its sum's own rounding, not by the widest term's:
+// one locus (or population) of small He or Ht among a few makes a wide term, and a mean that lies a little
+// more than its own rounding below a decimal half keeps its lower digit. Each fixture has a term of
+// one heterozygote among 1000 copies (He or Ht about 0.001, a width near 1e-10); beside it, the same kind
+// of mean exactly on a half still rounds up, and values 1e-11 of the terms' size off the half round as
+// exact arithmetic does with the width the analysis keeps.
+
+// The populations of loci given by the allele counts {ones, twos} of each population.
+std::vector<Population> fromCountLoci(const std::vector<std::vector<std::vector<int>>>& loci) {
+  std::vector<Population> pops(loci[0].size());
+  for (const auto& locus : loci)
+    for (std::size_t p = 0; p < pops.size(); ++p) pops[p].push_back(fromCounts(locus[p][0], locus[p][1]));
+  return pops;
+}
+
+// The exact mean of a statistic over the loci, and of the size (1 + |value|) / H of each term.
+struct ExactMean {
+  Q value;
+  double size = 0;
+};
+
+ExactMean exactMeanFst(const std::vector<Population>& pops) {
+  ExactMean m;
+  const std::size_t nLoci = pops[0].size();
+  for (std::size_t l = 0; l < nLoci; ++l) {
+    std::vector<std::vector<Int>> counts;
+    for (const Population& p : pops) counts.push_back(allelesOf(p[l]));
+    const Q fst = exactFst(counts);
+    m.value = m.value + fst;
+    // Ht from the pooled frequencies of both alleles.
+    const auto share = [&](std::size_t a) {
+      Q mean;
+      for (const auto& c : counts) mean = mean + Q(c[a], (c[0] + c[1]) * static_cast<Int>(counts.size()));
+      return static_cast<double>(mean.num) / static_cast<double>(mean.den);
+    };
+    const double ht = 1 - share(0) * share(0) - share(1) * share(1);
+    m.size += (1 + std::fabs(static_cast<double>(fst.num) / static_cast<double>(fst.den))) / ht / static_cast<double>(nLoci);
+  }
+  m.value = m.value / Q(static_cast<Int>(nLoci));
+  return m;
+}
+
+// The decimal half of `decimals` places nearest to q, as a fraction.
+Q nearestHalf(Q q, int decimals) {
+  Int scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const Q scaled = q * Q(scale);
+  Int whole = scaled.num / scaled.den;  // toward zero
+  if (scaled.num < 0) return Q(2 * whole - 1, 2 * scale);
+  return Q(2 * whole + 1, 2 * scale);
+}
+
+double toDouble(Q q) { return static_cast<double>(q.num) / static_cast<double>(q.den); }
+
+// q lies toward zero from its nearest half by less than `below` (a fraction), so it prints the lower digit.
+bool justBelowAHalf(Q q, int decimals, Q below) {
+  const Q half = nearestHalf(q, decimals);
+  const Q gap = half.num < 0 ? q - half : half - q;
+  return gap.num > 0 && (below - gap).num > 0;
+}
+
+// A rounding of the terms' size and the text either side of a half: half itself and 1e-11 of the size
+// away from zero print the upper digit, 1e-11 of it toward zero the lower.
+void expectControlsAround(Q half, double size, const char* mask, int decimals, Rounding r, const std::string& what) {
+  const double h = toDouble(half), step = 1e-11 * size * (h < 0 ? -1 : 1);
+  const Q beside(h < 0 ? -1 : 1, 1000000000);  // any fraction off the half by less than a digit
+  EXPECT_LT(r.width(h, h), 1e-11 * size / 10) << what << ": the width stays far below 1e-11 of the terms";
+  EXPECT_EQ(masked(h, mask, '.', r), exactText(half, decimals)) << what;
+  EXPECT_EQ(masked(h - step, mask, '.', r), exactText(half - beside, decimals)) << what;
+  EXPECT_EQ(masked(h + step, mask, '.', r), exactText(half + beside, decimals)) << what;
+}
+
+// Every population and locus of the fixture selected.
+GenotypeView selectAll(GenotypeData& g, int maxAllele, Vec1<int>& popSel, Vec1<int>& locSel) {
+  popSel = makeVec1<int>(g.nPop(), 1);
+  popSel[0] = 0;
+  locSel = makeVec1<int>(g.nLoci(), 1);
+  locSel[0] = 0;
+  return viewOfCopy(g, maxAllele, popSel, locSel);
+}
+
+TEST_F(PrintedHalves, FstGWithALocusOfSmallHtRoundsAsExactArithmeticDoes) {
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::vector<int>>> loci;  // [locus][population] = {ones, twos}
+    bool onTheHalf;
+  } cases[] = {
+      // One heterozygote in 1000 copies against none: Fst 1/1999, Ht about 0.001. Fst_G lies 8.2e-11 below
+      // 0.04495.
+      {"Fst_G just below a half", {{{1, 999}, {0, 1000}}, {{11, 9}, {13, 7}}, {{34, 60}, {67, 27}}}, false},
+      // Two copies in 626 against none: Fst 1/625, Ht about 0.003. Fst_G 3719/20000.
+      {"Fst_G on a half", {{{2, 624}, {0, 626}}, {{0, 10}, {4, 6}}, {{3, 23}, {17, 9}}}, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Population> pops = fromCountLoci(c.loci);
+    const ExactMean exact = exactMeanFst(pops);
+    if (c.onTheHalf) ASSERT_TRUE(onAHalf(exact.value, 4)) << c.name;
+    else ASSERT_TRUE(justBelowAHalf(exact.value, 4, Q(1, 10000000000))) << c.name << ": the fixture is just below a half";
+
+    const std::string out = analyse(pops, "tick Check13");
+    const std::size_t fst = out.find("GENETIC FIXATION Fst  #####");
+    ASSERT_NE(fst, std::string::npos) << c.name;
+    EXPECT_EQ(lineStarting(out, "Fst_G = ", fst), "Fst_G = " + exactText(exact.value, 4)) << c.name;
+
+    // The test among all populations keeps the same width for Fst_G (the permuted ones as the observed).
+    GenotypeData g = genotypesOf(pops);
+    std::vector<double> widths;
+    const Vec1<int> locSel = makeVec1<int>(static_cast<int>(c.loci.size()), 1);
+    const std::vector<Cell> columns = amongColumns(g, largestAllele(pops), locSel, false, &widths);
+    const std::size_t total = 2 * c.loci.size() + 1;  // Dj of each locus, Dj_T, Fst of each locus, Fst_G
+    ASSERT_TRUE(columns[total]) << c.name;
+    EXPECT_EQ(masked(*columns[total], "0.0000", '.', absoluteRounding(widths[total])), exactText(exact.value, 4)) << c.name;
+
+    // The analysis's own rounding of Fst_G, about the half.
+    Vec1<int> popSel, sel;
+    const GenotypeView v = selectAll(g, largestAllele(pops), popSel, sel);
+    AlleleStats a;
+    Calc_Allele_Freq(v, false, a);
+    VariationStats var;
+    Calc_Heterozygosity(v, a, var);
+    DifferentiationStats d;
+    ASSERT_TRUE(Calc_Fst(v, a.AlleleFreq, var.He, d.FstLoc, d.FstTotal, d.FstNLoc, d.FstNTotal, &a.PresentCodes,
+                         &d.FstRounding));
+    expectControlsAround(nearestHalf(exact.value, 4), exact.size, "0.0000", 4, d.FstRounding.total, c.name);
+  }
+}
+
+// One heterozygote among 1000 individuals homozygous for the other allele: Fis -1/1999 at He about 0.001.
+const Locus kFisOfSmallHe = {{1, 2, 1}, {2, 2, 999}};
+
+// The exact mean Fis of the loci of one population, and of the size (1 + |Fis|) / He of each term.
+ExactMean exactMeanFis(const Population& pop) {
+  ExactMean m;
+  for (const Locus& l : pop) {
+    const Q fis = exactFis(l);
+    m.value = m.value + fis;
+    const std::vector<Int> c = allelesOf(l);
+    const double p = static_cast<double>(c[0]) / static_cast<double>(c[0] + c[1]);
+    m.size += (1 + std::fabs(toDouble(fis))) / (2 * p * (1 - p)) / static_cast<double>(pop.size());
+  }
+  m.value = m.value / Q(static_cast<Int>(pop.size()));
+  return m;
+}
+
+TEST_F(PrintedHalves, MeanFisWithALocusOfSmallHeRoundsAsExactArithmeticDoes) {
+  const struct {
+    const char* name;
+    Population pop;
+    bool onTheHalf;
+  } cases[] = {
+      // 4.1e-11 below 0.00985.
+      {"mean Fis just below a half", {kFisOfSmallHe, {{1, 1, 10}, {1, 2, 37}, {2, 2, 15}}, {{1, 1, 17}, {1, 2, 23}, {2, 2, 20}}}, false},
+      // One heterozygote among 313 individuals (Fis -1/625, He about 0.003); the mean -12169/20000.
+      {"mean Fis on a half", {{{1, 2, 1}, {2, 2, 312}}, {{1, 2, 98}, {2, 2, 1}}, {{1, 2, 54}, {2, 2, 5}}}, true},
+  };
+  for (const auto& c : cases) {
+    const ExactMean exact = exactMeanFis(c.pop);
+    if (c.onTheHalf) ASSERT_TRUE(onAHalf(exact.value, 4)) << c.name;
+    else ASSERT_TRUE(justBelowAHalf(exact.value, 4, Q(1, 10000000000))) << c.name << ": the fixture is just below a half";
+
+    const std::string out = analyse({c.pop}, "tick Check8");
+    const std::size_t het = out.find("HETEROZYGOSITY");
+    ASSERT_NE(het, std::string::npos) << c.name;
+    // The summary's four places.
+    EXPECT_EQ(trimmed(lineStarting(out, "     1 ", het).substr(39)), exactText(exact.value, 4)) << c.name;
+
+    GenotypeData g = genotypesOf({c.pop});
+    Vec1<int> popSel, locSel;
+    const GenotypeView v = selectAll(g, largestAllele({c.pop}), popSel, locSel);
+    AlleleStats a;
+    Calc_Allele_Freq(v, false, a);
+    VariationStats var;
+    Calc_Heterozygosity(v, a, var);
+    expectControlsAround(nearestHalf(exact.value, 4), exact.size, "0.0000", 4, meanFisRounding(var, 1), c.name);
+  }
+}
+
+// The mean Fis of each population over its loci (the heterozygosity section's three places) and of each
+// locus over the populations (the locus check): three populations whose loci hold the same three
+// genotype tables in turn, one of them of small He, so every mean is -0.0135 + 4.6e-11.
+TEST_F(PrintedHalves, MeanFisOverLociAndOverPopulationsJustBelowAHalf) {
+  const Locus a = {{1, 1, 18}, {1, 2, 34}, {2, 2, 42}}, b = {{1, 1, 3}, {1, 2, 21}, {2, 2, 11}};
+  const std::vector<Population> pops = {{kFisOfSmallHe, a, b}, {a, b, kFisOfSmallHe}, {b, kFisOfSmallHe, a}};
+  const Q mean = exactMeanFis(pops[0]).value;
+  ASSERT_TRUE(justBelowAHalf(mean, 3, Q(1, 10000000000))) << "the fixture is just below a half";
+
+  const std::string out = analyse(pops, "tick Check8\ntick Check21");
+  const std::size_t het = out.find("HETEROZYGOSITY");
+  ASSERT_NE(het, std::string::npos);
+  for (std::size_t from = het, p = 0; p < pops.size(); ++p) {
+    from = out.find("Population = ", from + 1);
+    const std::string meanRow = lineStarting(out, "    Mean", from);
+    ASSERT_GE(meanRow.size(), 58u) << meanRow;
+    EXPECT_EQ(trimmed(meanRow.substr(57)), exactText(mean, 3)) << "population " << p + 1 << ": " << meanRow;
+  }
+  const std::size_t check = out.find("RESULTS QUALITY CHECK LOCI");
+  ASSERT_NE(check, std::string::npos);
+  for (int l = 1; l <= 3; ++l) {
+    const std::string row = lineStarting(out, " " + std::to_string(l) + " ", check);
+    ASSERT_GE(row.size(), 68u) << row;
+    EXPECT_EQ(trimmed(row.substr(49, 20)), exactText(mean, 3)) << "locus " << l << ": " << row;
+  }
+}
+
+// The locus check's correlation of the Gregorius distances with space, a locus of two alleles on five
+// populations on a line (as TheLocusCorrelationWithSpaceOnAHalf): population p holds 1000 + c[p] copies of
+// allele 1 among 4000. Exact r lies 5.1e-11 toward zero from -0.3145, more than the distances of two
+// alleles may move it, though less than a hundred alleles' frequency terms would.
+TEST_F(PrintedHalves, TheLocusCorrelationJustBelowAHalf) {
+  const int cs[5] = {0, 1, 4, 12, 8}, gs[5] = {0, 10, 4, 5, 11}, base = 1000, copies = 4000;
+  // r squared in exact arithmetic, over the ten pairs.
+  Q sx, sy, sxy, sxx, syy;
+  for (int p = 0; p < 5; ++p)
+    for (int q = p + 1; q < 5; ++q) {
+      const Q x(std::abs(cs[p] - cs[q])), y(std::abs(gs[p] - gs[q]));
+      sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
+    }
+  const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+  const Q half(-629, 2000), beside(-1, 1000000000);
+  // |r| below the half's size, and above it less 1e-9: r prints as any value in between.
+  ASSERT_LT(cov.num, 0);
+  ASSERT_LT((r2 - half * half).num, 0);
+  ASSERT_GT((r2 - (half - beside) * (half - beside)).num, 0);
+  const std::string expected = exactText(half - beside, 3);
+
+  std::string data = "Line\n5,1,2\nL1\n";
+  std::vector<testing::Population> pops;
+  for (int p = 0; p < 5; ++p) {
+    data += (p ? "\nP" : "P") + std::to_string(p + 1) + "," + std::to_string(gs[p]) + ",0\n";
+    testing::Population pop;
+    const auto allele = [&](int copy) { return copy < base + cs[p] ? 1 : 2; };
+    for (int k = 0; k + 1 < copies; k += 2) {
+      data += std::to_string(allele(k)) + "," + std::to_string(allele(k + 1)) + "\n";
+      pop.push_back({{allele(k), allele(k + 1)}});
+    }
+    pops.push_back(pop);
+  }
+  dir.write("data.txt", data + "END\n");
+  run("file data.txt\nmenu OpenPopGen\nmenu Diploid\ntick Check21\ntick Check22\nclick Command1\nexpect-window frmStart");
+  const std::string out = readFile(dir.file("data-out.txt"));
+  const std::size_t check = out.find("RESULTS QUALITY CHECK LOCI");
+  ASSERT_NE(check, std::string::npos);
+  const std::string row = lineStarting(out, " 1 ", check);
+  ASSERT_GE(row.size(), 130u) << row;
+  EXPECT_EQ(trimmed(row.substr(129)), expected) << row;
+
+  // The width the correlation keeps, about the half: 1e-11 of the distances' size moves r by 1e-11 over
+  // their spread.
+  const auto [r, width] = testing::locusCorrelationOnALine(2, pops, std::vector<double>(gs, gs + 5));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(masked(*r, "0.000", '.', absoluteRounding(width)), expected);
+  const Q varX = (n * sxx - sx * sx) / (n * n);
+  const double spread = std::sqrt(toDouble(varX)) / copies;
+  expectControlsAround(half, 1 / spread, "0.000", 3, absoluteRounding(width), "r_DG_SD");
+}
+
+// The two-locus table's r_DG_DG: the Gregorius distances of two loci of two alleles over the pairs of five
+// populations, each holding 1000 + a[p] copies of allele 1 among 4000 at locus A and 1000 + b[p] at B.
+// Exact r lies 3.4e-11 toward zero from -0.3365, more than distances of two alleles may move it.
+TEST_F(PrintedHalves, TheTwoLocusCorrelationJustBelowAHalf) {
+  const int as[5] = {0, 4, 39, 3, 32}, bs[5] = {0, 39, 12, 10, 19}, base = 1000, copies = 4000;
+  Q sx, sy, sxy, sxx, syy;
+  for (int p = 0; p < 5; ++p)
+    for (int q = p + 1; q < 5; ++q) {
+      const Q x(std::abs(as[p] - as[q])), y(std::abs(bs[p] - bs[q]));
+      sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
+    }
+  const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+  const Q half(-673, 2000), beside(-1, 1000000000);
+  ASSERT_LT(cov.num, 0);
+  ASSERT_LT((r2 - half * half).num, 0);
+  ASSERT_GT((r2 - (half - beside) * (half - beside)).num, 0);
+
+  std::string data = "Two loci\n5,2,2\nA\nB\n";
+  for (int p = 0; p < 5; ++p) {
+    data += (p ? "\nP" : "P") + std::to_string(p + 1) + ",0,0\n";
+    const auto allele = [&](int copy, int extra) { return std::to_string(copy < base + extra ? 1 : 2); };
+    for (int k = 0; k + 1 < copies; k += 2)
+      data += allele(k, as[p]) + "," + allele(k + 1, as[p]) + "," + allele(k, bs[p]) + "," + allele(k + 1, bs[p]) + "\n";
+  }
+  dir.write("data.txt", data + "END\n");
+  // The loci differ little: the least Dj of the loci taken goes down to let them in.
+  run("file data.txt\nmenu OpenPopGen\nmenu Diploid\ntick Check25\ntype Text6 0.0001\nleave Text6\nclick Command1\n"
+      "expect-window frmStart");
+  const std::string out = readFile(dir.file("data-out.txt"));
+  const std::size_t section = out.find("Two-Loci-Analysis");
+  ASSERT_NE(section, std::string::npos);
+  const std::string row = lineStarting(out, "A ", section);
+  ASSERT_GE(row.size(), 120u) << row;
+  EXPECT_EQ(trimmed(row.substr(119)), exactText(half - beside, 3)) << row;
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ void Run_Population_Analysis(Model& m, AnalysisResults& r, const RunContext& run
   run.progress("Quality check");
   if (o.FlagPolymorphic == 1) Calc_Percent_Polymorphic(v, r.alleles, r.variation);
   if (o.FlagCheckLoci == 1) Corr_Locus_GeoDist(v, d.DjLoc, r.dist.DistDG, r.dist.GeoDist, r.dist.CorrGeoLocus,
-                                                  r.dist.CorrGeoLocusWidth);
+                                                  r.dist.CorrGeoLocusWidth, present);
 
   // The quality check filters the two-locus table too, so it is there for either.
   r.quality = o.FlagCheckLoci == 1 || o.FlagTwoLocus == 1 ? Calc_Quality_Check(AnalysisView(m, r)) : QualityCheckTables{};

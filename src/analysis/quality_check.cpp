@@ -1,6 +1,7 @@
 #include "analysis/quality_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "analysis/report_frame.h"
@@ -43,7 +44,7 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
     if (m.sel.LocSel[ku] != 1) continue;
     double share = 0, sumV = 0, sumFis = 0;
     int withData = 0, poly = 0, withFis = 0;
-    double fisUlps = 0, fisSize = 0;  // the largest rounding of the Fis values summed
+    double fisWidths = 0, fisLargest = 0;  // the roundings of the Fis values summed, and the largest |Fis|
     for (int i = 1; i <= m.ds.NPop; ++i) {
       if (m.sel.PopSel[static_cast<std::size_t>(i)] != 1) continue;
       const int copies = geneCount(i, k);
@@ -62,9 +63,8 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
             sumFis += *f;
             ++withFis;
             if (const Cell& h = he(i, k)) {
-              const Rounding r = locusFisRounding(*f, *h);
-              fisUlps = std::max(fisUlps, r.ulps);
-              fisSize = std::max(fisSize, r.size);
+              fisWidths += locusFisRounding(*f, *h).width(*f, *f);
+              fisLargest = std::max(fisLargest, std::fabs(*f));
             }
           }
         }
@@ -79,9 +79,9 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
     }
     q.PolyCount[ku] = poly;
     if (poly == 0) q.MeanFis[ku] = 0.0;
-    // The mean of signed Fis values over the populations, off by their largest rounding and half an ulp of
-    // it per addition; Dj the mean over the populations of one locus's values.
-    else if (withFis > 0) q.MeanFis[ku] = shown(sumFis / withFis, "0.000", ofSums(withFis, fisUlps, fisSize));
+    // The mean of signed Fis values over the populations, off by the mean of their roundings and its sum's
+    // own; Dj the mean over the populations of one locus's values.
+    else if (withFis > 0) q.MeanFis[ku] = shown(sumFis / withFis, "0.000", meanRounding(withFis, fisWidths, fisLargest));
     if (const double* dj = at(m.diff.DjLoc, k); dj && compared) q.Dj[ku] = shown(*dj, "0.000", djRounding(1, nPops));
     if (const Cell* fst = at(m.diff.FstLoc, k); fst && *fst) {
       const Rounding* r = at(fstRounding, k);

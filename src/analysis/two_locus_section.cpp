@@ -29,6 +29,7 @@ TwoLocusTable Run_Two_Locus_Table(const AnalysisView& m, const AnalysisOptions& 
   in.AlleleFreq = &m.alleles.AlleleFreq;
   in.DistDG = [&dg = m.dist.DistDG](int p, int q, int l) { return dg(p, q, l); };
   in.GeoDist = &m.dist.GeoDist;
+  in.presentCodes = &m.alleles.PresentCodes;
   in.noSort = m.flags.NoSortMLG == 1;
   return Two_Locus_Table(in, twoLocusLoci(m, used), run);
 }

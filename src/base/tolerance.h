@@ -39,6 +39,16 @@ constexpr Rounding absoluteRounding(double width) { return {1, width / kUlp}; }
 // addition is off by half an ulp of a partial sum at most, so each value by (termUlps + terms) / 2 ulps.
 constexpr Rounding ofSums(double terms, double termUlps, double size = 0) { return {terms + termUlps, size}; }
 
+// The rounding of a mean of `terms` values whose own widths (in absolute terms) add up to `widths`, none
+// larger than `largest` in size. The mean is off by the mean of those widths, not by the largest of them:
+// one term of large width moves it by its own error over the number of terms. The sum adds half an ulp of
+// a partial sum (at most terms times `largest`) per addition, and the quotient half an ulp; a width of two
+// values compared counts each twice.
+inline Rounding meanRounding(double terms, double widths, double largest) {
+  if (!(terms > 0)) return {};
+  return absoluteRounding(widths / terms + (terms + 1) * kUlp * largest);
+}
+
 // What a value formed at one locus from the allele frequencies of one population may be off by, in ulps of
 // 1: a frequency is a share of counts divided by the sum of the shares (two ulps of itself); the sums over
 // the alleles of a locus of frequencies, their squares, products or differences add an ulp of 1 per

@@ -37,10 +37,10 @@ void fixationBlock(LineWriter& out, const WithinTestResult& r, const DataSet& ds
   }
   out.nl();
   const Cell& mean = r.observed.FisMean[1];
-  const Rounding meanRounding = meanFisRounding(r.observed, 1);
-  std::string fis = maskedOr(mean, "0.000", dec, "-", meanRounding);
+  const Rounding meanFisWidth = meanFisRounding(r.observed, 1);
+  std::string fis = maskedOr(mean, "0.000", dec, "-", meanFisWidth);
   // A mean 0 by the tie rule is printed as 0.
-  if (mean && clearlyAbove(*mean, 0, meanRounding)) fis = " " + fis;
+  if (mean && clearlyAbove(*mean, 0, meanFisWidth)) fis = " " + fis;
   out.tab(5).text("Mean").tab(20).text(fis).tab(30).text(maskedOr(r.FisMeanProb, "0.000", dec, "-")).nl();
 }
 

@@ -29,6 +29,12 @@ double seriesMean(std::size_t n, X x) {
 inline constexpr Rounding kFrequencyDistanceTerms{kFrequencyTermUlps, 1};
 inline constexpr Rounding kOwnSizeTerms{kFrequencyTermUlps, 0};
 
+// The same for a Gregorius distance at a locus of `codes` allele codes: each population's frequencies
+// there are off by codes / 2 + 1 ulps of 1 together (the shares, their sum, the quotients by it), their
+// differences by an ulp of 1, and the sum of the halves by half an ulp of 1 per code, so the distance by
+// codes + 3/2 ulps of 1; twice that covers it. A locus of few alleles is not charged a hundred's.
+inline Rounding gregoriusDistanceTerms(std::size_t codes) { return {2.0 * static_cast<double>(codes) + 4, 1}; }
+
 // Pearson r of the series x(i) and y(i), i = 0..n-1, about their means mx and my. Undefined when either
 // series has no variation beyond rounding: its root mean square deviation is 0 by the tie rule at the
 // size of the terms its values were formed from (`xTerms`, `yTerms`: kFrequencyDistanceTerms for
@@ -104,9 +110,12 @@ inline Cell pearson(const std::vector<double>& x, const std::vector<double>& y, 
 // (locus) and CorrGeoLocusWidth (what each may be off by, from pearsonAbout) itself; a cell stays undefined
 // where the correlation is (one pair, no spread, all populations at one place).
 // DistDG: any table read as DistDG(pop, pop, locus); the analysis passes its GregoriusByLocus.
+// `presentCodes` (AlleleStats::PresentCodes), where given, names the codes each locus's distances sum
+// over, and so what they may be off by (gregoriusDistanceTerms); without it, the frequency terms.
 template <class DistTable>
 void Corr_Locus_GeoDist(const GenotypeView& v, const Vec1<double>& DjLoc, const DistTable& DistDG,
-                        const Table2<double>& GeoDist, Vec1<Cell>& CorrGeoLocus, Vec1<double>& CorrGeoLocusWidth) {
+                        const Table2<double>& GeoDist, Vec1<Cell>& CorrGeoLocus, Vec1<double>& CorrGeoLocusWidth,
+                        const std::vector<std::vector<int>>* presentCodes = nullptr) {
   CorrGeoLocus = makeVec1<Cell>(v.nLoci);
   CorrGeoLocusWidth = makeVec1<double>(v.nLoci);
   std::vector<std::pair<int, int>> pairs;
@@ -127,9 +136,11 @@ void Corr_Locus_GeoDist(const GenotypeView& v, const Vec1<double>& DjLoc, const 
     // All populations at one place (or equally far apart) leave no locus a correlation with the distance.
     const auto dist = [pair, &DistDG, l](std::size_t i) { return DistDG(pair[i].first, pair[i].second, l); };
     const auto lu = static_cast<std::size_t>(l);
-    CorrGeoLocus[lu] =
-        pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist), kFrequencyDistanceTerms, geo, meanGeo,
-                     kOwnSizeTerms, &CorrGeoLocusWidth[lu]);
+    const Rounding distTerms = presentCodes && lu < presentCodes->size()
+                                   ? gregoriusDistanceTerms((*presentCodes)[lu].size())
+                                   : kFrequencyDistanceTerms;
+    CorrGeoLocus[lu] = pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist), distTerms, geo, meanGeo,
+                                    kOwnSizeTerms, &CorrGeoLocusWidth[lu]);
   }
 }
 

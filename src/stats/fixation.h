@@ -68,25 +68,26 @@ LocusFixation fixationAtLocus(const Codes& codes, const std::vector<int>& pops, 
 }
 
 // The means of Fst and of the standardised Fst over the loci compared. A locus with Fst_max = 0 has no
-// standardised value, and then neither has the mean. Each mean is off by the largest rounding of its
-// terms (Fst may be negative: a sum of terms of both signs) and half an ulp of their size per addition.
+// standardised value, and then neither has the mean. A mean is off by the mean of what its terms are off
+// by and its sum's own rounding (`meanRounding`; Fst may be negative: a sum of terms of both signs).
 struct FixationTotals {
   double sum = 0, sumN = 0;
   int loci = 0;
   bool allStandardised = true;
-  double ulps = 0, size = 0, ulpsN = 0, sizeN = 0;
+  double widths = 0, largest = 0, widthsN = 0, largestN = 0;
 
   void add(const LocusFixation& x, Cell& fst, Cell& fstN) {
     ++loci;
     fst = x.fst;
     sum += x.fst;
-    ulps = std::max(ulps, x.fstRounding.ulps);
-    size = std::max(size, x.fstRounding.size);
+    widths += x.fstRounding.width(x.fst, x.fst);
+    largest = std::max(largest, std::fabs(x.fst));
     if (!vanishes(x.fstMax, fstMaxRounding(x.populations))) {
-      fstN = x.fst / x.fstMax;
-      sumN += x.fst / x.fstMax;
-      ulpsN = std::max(ulpsN, x.fstNRounding.ulps);
-      sizeN = std::max(sizeN, x.fstNRounding.size);
+      const double n = x.fst / x.fstMax;
+      fstN = n;
+      sumN += n;
+      widthsN += x.fstNRounding.width(n, n);
+      largestN = std::max(largestN, std::fabs(n));
     } else {
       allStandardised = false;
     }
@@ -96,8 +97,8 @@ struct FixationTotals {
     total = sum / loci;
     if (allStandardised) totalN = sumN / loci;
   }
-  Rounding totalRounding() const { return ofSums(loci, ulps, size); }
-  Rounding totalNRounding() const { return ofSums(loci, ulpsN, sizeN); }
+  Rounding totalRounding() const { return meanRounding(loci, widths, largest); }
+  Rounding totalNRounding() const { return meanRounding(loci, widthsN, largestN); }
 };
 
 // Hs is the mean of He (pop, locus) over the selected populations; Ht comes from the unweighted mean

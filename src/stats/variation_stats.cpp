@@ -40,7 +40,7 @@ Rounding locusFisRounding(double fis, double he) {
 }
 
 Rounding meanFisRounding(const VariationStats& v, int p) {
-  double terms = 0, ulps = 0, size = 0;
+  double terms = 0, widths = 0, largest = 0;
   for (int l = 1; l <= v.Fis.n2(); ++l) {
     const Cell& f = v.Fis(p, l);
     const Cell& he = v.He(p, l);
@@ -48,10 +48,10 @@ Rounding meanFisRounding(const VariationStats& v, int p) {
     const Rounding r = locusFisRounding(*f, *he);
     if (r.size == 0) continue;
     ++terms;
-    ulps = std::max(ulps, r.ulps);
-    size = std::max(size, r.size);
+    widths += r.width(*f, *f);
+    largest = std::max(largest, std::fabs(*f));
   }
-  return ofSums(terms, ulps, size);
+  return meanRounding(terms, widths, largest);
 }
 
 Rounding frequencyMeanRounding(const Table2<Cell>& t, int p) {

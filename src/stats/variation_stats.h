@@ -46,8 +46,7 @@ inline constexpr Rounding kHeRounding = ofSums(1, kFrequencyTermUlps, 1);
 // at most kHeRounding.ulps + 1 ulps of (1 + |Fis|) / He. Where He vanishes Fis is 0 exactly.
 Rounding locusFisRounding(double fis, double he);
 // The mean Fis of population p: a sum of signed such values over the loci with He (only these add more
-// than an exact 0) divided by their number, off by their largest rounding and half an ulp of it per
-// addition.
+// than an exact 0) divided by their number.
 Rounding meanFisRounding(const VariationStats& v, int p);
 // A mean over the loci at which t(p, .) is defined of values each off by the frequency terms of its locus
 // in ulps of 1 (He, evenness): an ulp of 1 more per locus.

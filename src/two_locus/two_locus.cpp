@@ -242,7 +242,12 @@ TwoLocusRow Two_Locus_Analysis(const TwoLocusInputs& in, const LocusGenotypeInde
   const Rounding multilocus = multilocusDistanceRounding(types.NMLGTypes);
   row.r_DGM_SD = pearson(dist, geo, {std::max(kFrequencyTermUlps, multilocus.ulps), 1}, kOwnSizeTerms,
                          &row.r_DGM_SDWidth);
-  row.r_DG_GD = pearson(dgA, dgB, kFrequencyDistanceTerms, kFrequencyDistanceTerms, &row.r_DG_GDWidth);
+  const auto gregoriusTerms = [&](int l) {
+    const auto lu = static_cast<std::size_t>(l);
+    return in.presentCodes && lu < in.presentCodes->size() ? gregoriusDistanceTerms((*in.presentCodes)[lu].size())
+                                                           : kFrequencyDistanceTerms;
+  };
+  row.r_DG_GD = pearson(dgA, dgB, gregoriusTerms(locusA), gregoriusTerms(locusB), &row.r_DG_GDWidth);
   return row;
 }
 

@@ -71,6 +71,9 @@ struct TwoLocusInputs {
   const AlleleFreqTable* AlleleFreq = nullptr;
   std::function<double(int p, int q, int l)> DistDG;  // the Gregorius distance of (p, q) at locus l
   const Table2<double>* GeoDist = nullptr;  // (pop, pop)
+  // Per locus the codes its Gregorius distances sum over (AlleleStats::PresentCodes), for what r_DG_GD's
+  // distances may be off by; without them, the frequency terms.
+  const std::vector<std::vector<int>>* presentCodes = nullptr;
   bool noSort = false;
 };
 

@@ -31,7 +31,7 @@ inline LocusCorrelation locusCorrelationOnALine(int maxAllele, const std::vector
   Calc_Geo_Distances(n, place, makeVec1<double>(n), Coordinates::Plane, geo);
   Vec1<Cell> r;
   Vec1<double> width;
-  Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r, width);
+  Corr_Locus_GeoDist(f.view(), Vec1<double>{0, .1}, dg, geo, r, width, &alleles.PresentCodes);
   return {r[1], width[1]};
 }
 
