@@ -7,6 +7,9 @@
 // threads, process CPU beside wall time (CPU / wall: the cores kept busy).
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <optional>
+
 #include "assign/scorers.h"
 #include "assign/simulate_exclusion.h"
 #include "assign_data.h"
@@ -15,23 +18,39 @@
 namespace kiwora {
 namespace {
 
+// What a LOD1 simulation reads: the reference tables, the groups' own scores and the reference to draw
+// simulated groups from (which points into the tables, so the three stay together in one place).
+struct Simulation {
+  ReferenceTables ref;
+  AssignmentResults scored;
+  std::optional<SimulationReference> sim;
+};
+
+std::unique_ptr<Simulation> prepareSimulation(gen::Data& refs, const TestGroups& test,
+                                              const AssignmentOptions& o, SimGenerator generator) {
+  auto s = std::make_unique<Simulation>();
+  buildReferenceTables(refs.view(), refs.sel.LocMode, test, buildFor(o), s->ref);
+  std::vector<GroupGenotypes> groups;
+  for (int g = 1; g <= test.NTestGr; ++g) groups.push_back(GroupGenotypes{&test.TestAllele, g});
+  scoreGroups(s->ref, o, groups, s->scored);
+  s->sim.emplace(simulationSource(s->ref, refs.ds.Allele, test.TestAllele, refs.sel.LocSel, refs.sel.LocMode),
+                 generator);
+  return s;
+}
+
+Table2<Cell> simulate(Simulation& s, const AssignmentOptions& o, std::uint64_t seed) {
+  return simulateExclusionLod1(ExclusionSetup{&s.ref, &o, &*s.sim, seed, {}}, s.scored);
+}
+
 // state.range(0): the generator, 1..5.
 void BM_ExclusionLod1(benchmark::State& state) {
   AssignData d;
   AssignmentOptions o = optionsFor(1);
   o.NSimGroups = 1000;
-  ReferenceTables ref;
-  buildReferenceTables(d.refs.view(), d.refs.sel.LocMode, d.test, buildFor(o), ref);
-  std::vector<GroupGenotypes> groups;
-  for (int g = 1; g <= d.test.NTestGr; ++g) groups.push_back(GroupGenotypes{&d.test.TestAllele, g});
-  AssignmentResults r;
-  scoreGroups(ref, o, groups, r);
-  const SimulationReference sim(
-      simulationSource(ref, d.refs.ds.Allele, d.test.TestAllele, d.refs.sel.LocSel, d.refs.sel.LocMode),
-      static_cast<SimGenerator>(state.range(0)));
+  const auto s = prepareSimulation(d.refs, d.test, o, static_cast<SimGenerator>(state.range(0)));
   std::uint64_t seed = 1;
   for (auto _ : state) {
-    const Table2<Cell> e = simulateExclusionLod1(ExclusionSetup{&ref, &o, &sim, seed++, {}}, r);
+    const Table2<Cell> e = simulate(*s, o, seed++);
     benchmark::DoNotOptimize(e(1, 1));
   }
   state.counters["groups/s"] = benchmark::Counter(1000.0 * 50 * 30, benchmark::Counter::kIsIterationInvariantRate);
@@ -59,15 +78,8 @@ void BM_ExclusionRow(benchmark::State& state) {
   std::uint64_t seed = 1;
   for (auto _ : state) {
     // The whole exclusion step of a run: reference tables, the groups' scores, the simulations.
-    ReferenceTables ref;
-    buildReferenceTables(refs.view(), refs.sel.LocMode, test, buildFor(o), ref);
-    std::vector<GroupGenotypes> gs;
-    for (int g = 1; g <= test.NTestGr; ++g) gs.push_back(GroupGenotypes{&test.TestAllele, g});
-    AssignmentResults r;
-    scoreGroups(ref, o, gs, r);
-    const SimulationReference sim(
-        simulationSource(ref, refs.ds.Allele, test.TestAllele, refs.sel.LocSel, refs.sel.LocMode), SimGenerator::FreqCI);
-    const Table2<Cell> e = simulateExclusionLod1(ExclusionSetup{&ref, &o, &sim, seed++, {}}, r);
+    const auto s = prepareSimulation(refs, test, o, SimGenerator::FreqCI);
+    const Table2<Cell> e = simulate(*s, o, seed++);
     benchmark::DoNotOptimize(e(1, 1));
   }
   setWorkerThreads(0);
@@ -98,18 +110,11 @@ void BM_ExclusionFewSimulations(benchmark::State& state) {
   test.TestAllele = groups.ds.Allele;
   AssignmentOptions o = optionsFor(1);
   o.NSimGroups = panel ? 3 : 100;
-  ReferenceTables ref;
-  buildReferenceTables(refs.view(), refs.sel.LocMode, test, buildFor(o), ref);
-  std::vector<GroupGenotypes> gs;
-  for (int g = 1; g <= test.NTestGr; ++g) gs.push_back(GroupGenotypes{&test.TestAllele, g});
-  AssignmentResults r;
-  scoreGroups(ref, o, gs, r);
-  const SimulationReference sim(
-      simulationSource(ref, refs.ds.Allele, test.TestAllele, refs.sel.LocSel, refs.sel.LocMode), SimGenerator::FreqCI);
+  const auto s = prepareSimulation(refs, test, o, SimGenerator::FreqCI);
   setWorkerThreads(static_cast<int>(state.range(1)));
   std::uint64_t seed = 1;
   for (auto _ : state) {
-    const Table2<Cell> e = simulateExclusionLod1(ExclusionSetup{&ref, &o, &sim, seed++, {}}, r);
+    const Table2<Cell> e = simulate(*s, o, seed++);
     benchmark::DoNotOptimize(e(1, 1));
   }
   setWorkerThreads(0);

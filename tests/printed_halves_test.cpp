@@ -92,6 +92,22 @@ using Population = std::vector<Locus>;  // one entry per locus
 
 // Exact Fis = (He - Ho) / He of one locus; He from the allele copies present, Ho from the individuals
 // with both.
+// Pearson's r of |x[p] - x[q]| against |y[p] - y[q]| over the ten pairs of five populations, in exact
+// arithmetic: the sign of the covariance, r squared, and the variance of the x differences.
+struct PairCorrelation {
+  Q cov, r2, varX;
+};
+PairCorrelation exactPairCorrelation(const int (&xs)[5], const int (&ys)[5]) {
+  Q sx, sy, sxy, sxx, syy;
+  for (int p = 0; p < 5; ++p)
+    for (int q = p + 1; q < 5; ++q) {
+      const Q x(std::abs(xs[p] - xs[q])), y(std::abs(ys[p] - ys[q]));
+      sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
+    }
+  const Q n(10), cov = n * sxy - sx * sy;
+  return {cov, cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy)), (n * sxx - sx * sx) / (n * n)};
+}
+
 Q exactFis(const Locus& locus) {
   std::vector<Int> copies(20, 0);
   Int typed = 0, het = 0, total = 0;
@@ -498,13 +514,7 @@ TEST(PrintedHalvesCorrelation, TheLocusCorrelationWithSpaceOnAHalf) {
     ASSERT_TRUE(r);
 
     // r squared in exact arithmetic, over the ten pairs; its root is a fraction here.
-    Q sx, sy, sxy, sxx, syy;
-    for (int p = 0; p < 5; ++p)
-      for (int q = p + 1; q < 5; ++q) {
-        const Q x(std::abs(c.c[p] - c.c[q])), y(std::abs(c.g[p] - c.g[q]));
-        sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
-      }
-    const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+    const auto [cov, r2, varX] = exactPairCorrelation(c.c, c.g);
     const auto root = [](Int v) {
       Int w = static_cast<Int>(std::sqrt(static_cast<double>(v)));
       while (w * w > v) --w;
@@ -520,7 +530,6 @@ TEST(PrintedHalvesCorrelation, TheLocusCorrelationWithSpaceOnAHalf) {
     EXPECT_LT(std::fabs(*r), std::fabs(half) * (1 - kPrintedRoundingUlps * kUlp)) << c.copies;
     EXPECT_EQ(masked(*r, "0.000", '.', absoluteRounding(width)), exactText(exact, 3)) << c.copies;
     // The width stays far below 1e-11 of the distances' size, which moves r by 1e-11 over their spread.
-    const Q varX = (n * sxx - sx * sx) / (n * n);
     const double spread = std::sqrt(static_cast<double>(varX.num) / static_cast<double>(varX.den)) / c.copies;
     EXPECT_LT(width, 1e-11 / spread / 10) << c.copies;
   }
@@ -764,13 +773,7 @@ TEST_F(PrintedHalves, MeanFisOverLociAndOverPopulationsJustBelowAHalf) {
 TEST_F(PrintedHalves, TheLocusCorrelationJustBelowAHalf) {
   const int cs[5] = {0, 1, 4, 12, 8}, gs[5] = {0, 10, 4, 5, 11}, base = 1000, copies = 4000;
   // r squared in exact arithmetic, over the ten pairs.
-  Q sx, sy, sxy, sxx, syy;
-  for (int p = 0; p < 5; ++p)
-    for (int q = p + 1; q < 5; ++q) {
-      const Q x(std::abs(cs[p] - cs[q])), y(std::abs(gs[p] - gs[q]));
-      sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
-    }
-  const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+  const auto [cov, r2, varX] = exactPairCorrelation(cs, gs);
   const Q half(-629, 2000), beside(-1, 1000000000);
   // |r| below the half's size, and above it less 1e-9: r prints as any value in between.
   ASSERT_LT(cov.num, 0);
@@ -804,7 +807,6 @@ TEST_F(PrintedHalves, TheLocusCorrelationJustBelowAHalf) {
   const auto [r, width] = testing::locusCorrelationOnALine(2, pops, std::vector<double>(gs, gs + 5));
   ASSERT_TRUE(r);
   EXPECT_EQ(masked(*r, "0.000", '.', absoluteRounding(width)), expected);
-  const Q varX = (n * sxx - sx * sx) / (n * n);
   const double spread = std::sqrt(toDouble(varX)) / copies;
   expectControlsAround(half, 1 / spread, "0.000", 3, absoluteRounding(width), "r_DG_SD");
 }
@@ -814,13 +816,7 @@ TEST_F(PrintedHalves, TheLocusCorrelationJustBelowAHalf) {
 // Exact r lies 3.4e-11 toward zero from -0.3365, more than distances of two alleles may move it.
 TEST_F(PrintedHalves, TheTwoLocusCorrelationJustBelowAHalf) {
   const int as[5] = {0, 4, 39, 3, 32}, bs[5] = {0, 39, 12, 10, 19}, base = 1000, copies = 4000;
-  Q sx, sy, sxy, sxx, syy;
-  for (int p = 0; p < 5; ++p)
-    for (int q = p + 1; q < 5; ++q) {
-      const Q x(std::abs(as[p] - as[q])), y(std::abs(bs[p] - bs[q]));
-      sx = sx + x, sy = sy + y, sxy = sxy + x * y, sxx = sxx + x * x, syy = syy + y * y;
-    }
-  const Q n(10), cov = n * sxy - sx * sy, r2 = cov * cov / ((n * sxx - sx * sx) * (n * syy - sy * sy));
+  const auto [cov, r2, varX] = exactPairCorrelation(as, bs);
   const Q half(-673, 2000), beside(-1, 1000000000);
   ASSERT_LT(cov.num, 0);
   ASSERT_LT((r2 - half * half).num, 0);

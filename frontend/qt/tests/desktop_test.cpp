@@ -224,6 +224,31 @@ class DesktopTest : public QObject {
     return e->fontMetrics().horizontalAdvance(text) + 1 <= room;
   }
 
+  // Shows every window in turn (the main window as it stands, when `withMain`) and hands it to `check`,
+  // then unloads it; a window that needs other data first is passed over.
+  template <typename Check>
+  void forEachWindow(bool withMain, Check check) {
+    for (const std::string& name : app_->forms.registered()) {
+      const bool main = name == "frmStart";
+      if (main && !withMain) continue;
+      if (!main) {
+        try {
+          app_->forms.show(name);
+        } catch (const std::exception&) {
+          continue;
+        }
+        view_->refresh();
+      }
+      QWidget* top = view_->window(name);
+      QVERIFY2(top && QTest::qWaitForWindowExposed(top), name.c_str());
+      check(name, top);
+      if (!main) {
+        app_->forms.unload(name);
+        view_->refresh();
+      }
+    }
+  }
+
   static QString rectText(const QRect& r) {
     return QString("%1 x %2 + %3 + %4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
   }
@@ -825,25 +850,14 @@ class DesktopTest : public QObject {
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     if (free.width() < 1280) QSKIP("needs a screen of at least 1920 x 1080 at 150 %");
     openExample();
-    for (const std::string& name : app_->forms.registered()) {
-      if (name == "frmStart") continue;
-      try {
-        app_->forms.show(name);
-      } catch (const std::exception&) {
-        continue;  // a window that needs other data first
-      }
-      view_->refresh();
-      QWidget* top = view_->window(name);
-      QVERIFY2(top && QTest::qWaitForWindowExposed(top), name.c_str());
+    forEachWindow(false, [&](const std::string& name, QWidget* top) {
       QVERIFY2(top->frameGeometry().width() <= free.width(),
                qPrintable(QString("%1 is %2 wide on %3").arg(name.c_str()).arg(top->frameGeometry().width()).arg(free.width())));
       if (auto* scroll = top->findChild<QScrollArea*>()) {
         QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0, name.c_str());
         QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(), name.c_str());
       }
-      app_->forms.unload(name);
-      view_->refresh();
-    }
+    });
   }
 
   // Help's windows open wholly on the main window's screen, wherever the main window stands: beside it
@@ -889,17 +903,7 @@ class DesktopTest : public QObject {
     openExample();
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     QStringList lost;  // every side of a frame not drawn, in every window
-    for (const std::string& name : app_->forms.registered()) {
-      if (name != "frmStart") {
-        try {
-          app_->forms.show(name);
-        } catch (const std::exception&) {
-          continue;  // a window that needs other data first
-        }
-        view_->refresh();
-      }
-      QWidget* top = view_->window(name);
-      QVERIFY2(top && QTest::qWaitForWindowExposed(top), name.c_str());
+    forEachWindow(true, [&](const std::string& name, QWidget* top) {
       QVERIFY2(free.contains(top->frameGeometry()),
                qPrintable(QString("%1: %2 on %3").arg(name.c_str(), rectText(top->frameGeometry()), rectText(free))));
       const QImage picture = top->grab().toImage();
@@ -915,11 +919,7 @@ class DesktopTest : public QObject {
         for (const char* side : {"top", "bottom", "left", "right"})
           if (!frameLineDrawn(picture, at, side, box->palette())) lost << what + ": no " + side + " edge";
       }
-      if (name != "frmStart") {
-        app_->forms.unload(name);
-        view_->refresh();
-      }
-    }
+    });
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join("\n")));
   }
 
