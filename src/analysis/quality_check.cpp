@@ -1,7 +1,6 @@
 #include "analysis/quality_check.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "analysis/report_frame.h"
@@ -44,7 +43,7 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
     if (m.sel.LocSel[ku] != 1) continue;
     double share = 0, sumV = 0, sumFis = 0;
     int withData = 0, poly = 0, withFis = 0;
-    double fisWidths = 0, fisLargest = 0;  // the roundings of the Fis values summed, and the largest |Fis|
+    MeanWidths fisWidths;  // of the Fis values summed
     for (int i = 1; i <= m.ds.NPop; ++i) {
       if (m.sel.PopSel[static_cast<std::size_t>(i)] != 1) continue;
       const int copies = geneCount(i, k);
@@ -63,8 +62,7 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
             sumFis += *f;
             ++withFis;
             if (const Cell& h = he(i, k)) {
-              fisWidths += locusFisRounding(*f, *h).width(*f, *f);
-              fisLargest = std::max(fisLargest, std::fabs(*f));
+              fisWidths.add(*f, locusFisRounding(*f, *h));
             }
           }
         }
@@ -81,7 +79,7 @@ QualityCheckTables Calc_Quality_Check(const AnalysisView& m) {
     if (poly == 0) q.MeanFis[ku] = 0.0;
     // The mean of signed Fis values over the populations, off by the mean of their roundings and its sum's
     // own; Dj the mean over the populations of one locus's values.
-    else if (withFis > 0) q.MeanFis[ku] = shown(sumFis / withFis, "0.000", meanRounding(withFis, fisWidths, fisLargest));
+    else if (withFis > 0) q.MeanFis[ku] = shown(sumFis / withFis, "0.000", fisWidths.over(withFis));
     if (const double* dj = at(m.diff.DjLoc, k); dj && compared) q.Dj[ku] = shown(*dj, "0.000", djRounding(1, nPops));
     if (const Cell* fst = at(m.diff.FstLoc, k); fst && *fst) {
       const Rounding* r = at(fstRounding, k);

@@ -49,6 +49,17 @@ inline Rounding meanRounding(double terms, double widths, double largest) {
   return absoluteRounding(widths / terms + (terms + 1) * kUlp * largest);
 }
 
+// The widths of a mean's terms, gathered term by term, for meanRounding over however many terms the mean
+// divides by.
+struct MeanWidths {
+  double widths = 0, largest = 0;
+  void add(double value, const Rounding& r) {
+    widths += r.width(value, value);
+    largest = std::max(largest, std::fabs(value));
+  }
+  Rounding over(double terms) const { return meanRounding(terms, widths, largest); }
+};
+
 // What a value formed at one locus from the allele frequencies of one population may be off by, in ulps of
 // 1: a frequency is a share of counts divided by the sum of the shares (two ulps of itself); the sums over
 // the alleles of a locus of frequencies, their squares, products or differences add an ulp of 1 per

@@ -34,6 +34,13 @@ inline constexpr Rounding kOwnSizeTerms{kFrequencyTermUlps, 0};
 // differences by an ulp of 1, and the sum of the halves by half an ulp of 1 per code, so the distance by
 // codes + 3/2 ulps of 1; twice that covers it. A locus of few alleles is not charged a hundred's.
 inline Rounding gregoriusDistanceTerms(std::size_t codes) { return {2.0 * static_cast<double>(codes) + 4, 1}; }
+// What the Gregorius distances of locus l may be off by: from its codes where `presentCodes`
+// (AlleleStats::PresentCodes) names them, else the frequency terms.
+inline Rounding locusDistanceTerms(const std::vector<std::vector<int>>* presentCodes, int l) {
+  const auto lu = static_cast<std::size_t>(l);
+  return presentCodes && lu < presentCodes->size() ? gregoriusDistanceTerms((*presentCodes)[lu].size())
+                                                   : kFrequencyDistanceTerms;
+}
 
 // Pearson r of the series x(i) and y(i), i = 0..n-1, about their means mx and my. Undefined when either
 // series has no variation beyond rounding: its root mean square deviation is 0 by the tie rule at the
@@ -136,10 +143,8 @@ void Corr_Locus_GeoDist(const GenotypeView& v, const Vec1<double>& DjLoc, const 
     // All populations at one place (or equally far apart) leave no locus a correlation with the distance.
     const auto dist = [pair, &DistDG, l](std::size_t i) { return DistDG(pair[i].first, pair[i].second, l); };
     const auto lu = static_cast<std::size_t>(l);
-    const Rounding distTerms = presentCodes && lu < presentCodes->size()
-                                   ? gregoriusDistanceTerms((*presentCodes)[lu].size())
-                                   : kFrequencyDistanceTerms;
-    CorrGeoLocus[lu] = pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist), distTerms, geo, meanGeo,
+    CorrGeoLocus[lu] = pearsonAbout(pairs.size(), dist, seriesMean(pairs.size(), dist),
+                                    locusDistanceTerms(presentCodes, l), geo, meanGeo,
                                     kOwnSizeTerms, &CorrGeoLocusWidth[lu]);
   }
 }

@@ -74,20 +74,18 @@ struct FixationTotals {
   double sum = 0, sumN = 0;
   int loci = 0;
   bool allStandardised = true;
-  double widths = 0, largest = 0, widthsN = 0, largestN = 0;
+  MeanWidths widths, widthsN;
 
   void add(const LocusFixation& x, Cell& fst, Cell& fstN) {
     ++loci;
     fst = x.fst;
     sum += x.fst;
-    widths += x.fstRounding.width(x.fst, x.fst);
-    largest = std::max(largest, std::fabs(x.fst));
+    widths.add(x.fst, x.fstRounding);
     if (!vanishes(x.fstMax, fstMaxRounding(x.populations))) {
       const double n = x.fst / x.fstMax;
       fstN = n;
       sumN += n;
-      widthsN += x.fstNRounding.width(n, n);
-      largestN = std::max(largestN, std::fabs(n));
+      widthsN.add(n, x.fstNRounding);
     } else {
       allStandardised = false;
     }
@@ -97,8 +95,8 @@ struct FixationTotals {
     total = sum / loci;
     if (allStandardised) totalN = sumN / loci;
   }
-  Rounding totalRounding() const { return meanRounding(loci, widths, largest); }
-  Rounding totalNRounding() const { return meanRounding(loci, widthsN, largestN); }
+  Rounding totalRounding() const { return widths.over(loci); }
+  Rounding totalNRounding() const { return widthsN.over(loci); }
 };
 
 // Hs is the mean of He (pop, locus) over the selected populations; Ht comes from the unweighted mean

@@ -40,7 +40,8 @@ Rounding locusFisRounding(double fis, double he) {
 }
 
 Rounding meanFisRounding(const VariationStats& v, int p) {
-  double terms = 0, widths = 0, largest = 0;
+  double terms = 0;
+  MeanWidths widths;
   for (int l = 1; l <= v.Fis.n2(); ++l) {
     const Cell& f = v.Fis(p, l);
     const Cell& he = v.He(p, l);
@@ -48,10 +49,9 @@ Rounding meanFisRounding(const VariationStats& v, int p) {
     const Rounding r = locusFisRounding(*f, *he);
     if (r.size == 0) continue;
     ++terms;
-    widths += r.width(*f, *f);
-    largest = std::max(largest, std::fabs(*f));
+    widths.add(*f, r);
   }
-  return meanRounding(terms, widths, largest);
+  return widths.over(terms);
 }
 
 Rounding frequencyMeanRounding(const Table2<Cell>& t, int p) {

@@ -242,12 +242,8 @@ TwoLocusRow Two_Locus_Analysis(const TwoLocusInputs& in, const LocusGenotypeInde
   const Rounding multilocus = multilocusDistanceRounding(types.NMLGTypes);
   row.r_DGM_SD = pearson(dist, geo, {std::max(kFrequencyTermUlps, multilocus.ulps), 1}, kOwnSizeTerms,
                          &row.r_DGM_SDWidth);
-  const auto gregoriusTerms = [&](int l) {
-    const auto lu = static_cast<std::size_t>(l);
-    return in.presentCodes && lu < in.presentCodes->size() ? gregoriusDistanceTerms((*in.presentCodes)[lu].size())
-                                                           : kFrequencyDistanceTerms;
-  };
-  row.r_DG_GD = pearson(dgA, dgB, gregoriusTerms(locusA), gregoriusTerms(locusB), &row.r_DG_GDWidth);
+  row.r_DG_GD = pearson(dgA, dgB, locusDistanceTerms(in.presentCodes, locusA),
+                        locusDistanceTerms(in.presentCodes, locusB), &row.r_DG_GDWidth);
   return row;
 }
 
